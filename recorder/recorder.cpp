@@ -17,11 +17,13 @@
 #include <string>
 #include <thread>
 
+#include "frame/entry_table.h"
 #include "frame/host.h"
 #include "frame/plugin.h"
 #include "frame/startup.h"
 #include "platform/export.h"
 #include "platform/keyboard.h"
+#include "platform/library.h"
 #include "platform/loader.h"
 #include "platform/module.h"
 #include "platform/profile.h"
@@ -46,29 +48,10 @@ constexpr std::int32_t kMark = 0x7A7A7A7A;
 constexpr std::size_t kRingBytes = std::size_t{1} << 22;  // 4 MiB: about 15 000 frames of 23 slot writes
 constexpr std::size_t kMaxIniBytes = 1 << 20;
 
-struct RealPlugin {
-    void(ATS_CALL* Load)();
-    void(ATS_CALL* Dispose)();
-    std::int32_t(ATS_CALL* GetPluginVersion)();
-    void(ATS_CALL* SetVehicleSpec)(VehicleSpec);
-    void(ATS_CALL* Initialize)(std::int32_t);
-    Handles(ATS_CALL* Elapse)(VehicleState, std::int32_t*, std::int32_t*);
-    void(ATS_CALL* SetPower)(std::int32_t);
-    void(ATS_CALL* SetBrake)(std::int32_t);
-    void(ATS_CALL* SetReverser)(std::int32_t);
-    void(ATS_CALL* KeyDown)(std::int32_t);
-    void(ATS_CALL* KeyUp)(std::int32_t);
-    void(ATS_CALL* HornBlow)(std::int32_t);
-    void(ATS_CALL* DoorOpen)();
-    void(ATS_CALL* DoorClose)();
-    void(ATS_CALL* SetSignal)(std::int32_t);
-    void(ATS_CALL* SetBeaconData)(BeaconData);
-};
-
 // Module state, from the first call of a session to Dispose.
-bool started = false;     // a session was begun (whether or not the real plug-in loaded)
-void* library = nullptr;  // the real plug-in, while it is loaded
-RealPlugin real{};        // its entry points, valid while library is set
+bool started = false;       // a session was begun (whether or not the real plug-in loaded)
+void* library = nullptr;    // the real plug-in, while it is loaded
+frame::EntryPoints real{};  // its entry points, valid while library is set
 std::unique_ptr<ByteRing> ring;
 std::thread writer;
 std::atomic<bool> stopWriter{false};
@@ -115,39 +98,6 @@ std::string setting(const std::string& ini, const char* key, const char* fallbac
     char value[1024];
     platform::profileString("Recorder", key, fallback, value, sizeof value, ini.c_str());
     return value;
-}
-
-template <class Fn>
-void bind(const char* name, Fn& target, std::string& missing) {
-    void* symbol = findSymbol(library, name);
-    if (symbol == nullptr) {
-        missing += missing.empty() ? name : std::string(", ") + name;
-        return;
-    }
-    static_assert(sizeof(symbol) == sizeof(target));
-    std::memcpy(&target, &symbol, sizeof(target));
-}
-
-// Resolves the sixteen entry points; the names of those missing, or an empty string.
-std::string bindAll() {
-    std::string missing;
-    bind("Load", real.Load, missing);
-    bind("Dispose", real.Dispose, missing);
-    bind("GetPluginVersion", real.GetPluginVersion, missing);
-    bind("SetVehicleSpec", real.SetVehicleSpec, missing);
-    bind("Initialize", real.Initialize, missing);
-    bind("Elapse", real.Elapse, missing);
-    bind("SetPower", real.SetPower, missing);
-    bind("SetBrake", real.SetBrake, missing);
-    bind("SetReverser", real.SetReverser, missing);
-    bind("KeyDown", real.KeyDown, missing);
-    bind("KeyUp", real.KeyUp, missing);
-    bind("HornBlow", real.HornBlow, missing);
-    bind("DoorOpen", real.DoorOpen, missing);
-    bind("DoorClose", real.DoorClose, missing);
-    bind("SetSignal", real.SetSignal, missing);
-    bind("SetBeaconData", real.SetBeaconData, missing);
-    return missing;
 }
 
 bool readSmallFile(const std::string& path, std::string* contents, bool* tooLarge) {
@@ -241,13 +191,14 @@ void start() {
     stopWriter.store(false);
     pendingLost = 0;
     std::string why;
-    library = loadLibrary(pluginPath, &why);
+    library = platform::loadLibrary(pluginPath, &why);
     if (library == nullptr) {
         log("cannot record " + pluginPath + ": " + why + "; the recorder does nothing");
         ring.reset();
         return;
     }
-    const std::string missing = bindAll();
+    const std::string missing =
+        frame::bindEntryPoints(real, [](const char* name) { return platform::findSymbol(library, name); });
     void* ownLoad = nullptr;
     void(ATS_CALL * self_load)() = &::Load;
     std::memcpy(&ownLoad, &self_load, sizeof ownLoad);
@@ -258,7 +209,7 @@ void start() {
             (missing.empty() ? std::string("it is this recorder")
                              : "not a plug-in: missing entry points " + missing) +
             "; the recorder does nothing");
-        unloadLibrary(library);
+        platform::unloadLibrary(library);
         library = nullptr;
         ring.reset();
         return;
@@ -286,7 +237,7 @@ void ensureStarted() {
 // file a last time and ends.
 void finish() {
     if (library != nullptr) {
-        unloadLibrary(library);
+        platform::unloadLibrary(library);
         library = nullptr;
     }
     if (writer.joinable()) {

@@ -4,30 +4,15 @@
 
 #include <cstdint>
 
+#include "frame/entry_table.h"
 #include "frame/host.h"
 
 namespace recorder {
 
 enum class RecordKind : std::uint32_t { Call = 1, Frame = 2, Lost = 3 };
 
-// The entry points other than Elapse, in the order of the host's table.
-enum class Call : std::uint32_t {
-    Load,
-    Dispose,
-    GetPluginVersion,
-    SetVehicleSpec,
-    Initialize,
-    SetPower,
-    SetBrake,
-    SetReverser,
-    KeyDown,
-    KeyUp,
-    HornBlow,
-    DoorOpen,
-    DoorClose,
-    SetSignal,
-    SetBeaconData,
-};
+// The entry points other than Elapse, as the host's table orders them.
+using frame::Call;
 
 // A call with its arguments (SetVehicleSpec: five fields; SetBeaconData: type, signal, the bits of
 // distance, optional) or, for GetPluginVersion, its result.

@@ -25,59 +25,6 @@ std::string hexByte(unsigned value) {
     return text;
 }
 
-const char* callName(Call call) {
-    switch (call) {
-        case Call::Load:
-            return "Load";
-        case Call::Dispose:
-            return "Dispose";
-        case Call::GetPluginVersion:
-            return "GetPluginVersion";
-        case Call::SetVehicleSpec:
-            return "SetVehicleSpec";
-        case Call::Initialize:
-            return "Initialize";
-        case Call::SetPower:
-            return "SetPower";
-        case Call::SetBrake:
-            return "SetBrake";
-        case Call::SetReverser:
-            return "SetReverser";
-        case Call::KeyDown:
-            return "KeyDown";
-        case Call::KeyUp:
-            return "KeyUp";
-        case Call::HornBlow:
-            return "HornBlow";
-        case Call::DoorOpen:
-            return "DoorOpen";
-        case Call::DoorClose:
-            return "DoorClose";
-        case Call::SetSignal:
-            return "SetSignal";
-        case Call::SetBeaconData:
-            return "SetBeaconData";
-    }
-    return "?";
-}
-
-// How many arguments (or results) of a call are written.
-int valueCount(Call call) {
-    switch (call) {
-        case Call::Load:
-        case Call::Dispose:
-        case Call::DoorOpen:
-        case Call::DoorClose:
-            return 0;
-        case Call::SetVehicleSpec:
-            return 5;
-        case Call::SetBeaconData:
-            return 4;
-        default:
-            return 1;
-    }
-}
-
 // The slot writes of one array: "panel 20=1 201=0", "panel same" when they repeat the last frame's,
 // nothing when none was written.
 void addWrites(std::string& line, const char* name, const unsigned char*& at, std::uint32_t count,
@@ -133,9 +80,9 @@ void ScenarioText::add(const unsigned char* record, std::size_t size) {
     if (kind == RecordKind::Call && size >= sizeof(CallRecord)) {
         const auto call = take<CallRecord>(record);
         body_ += "call ";
-        body_ += callName(call.call);
-        const int count = valueCount(call.call);
-        for (int i = 0; i < count; ++i) {
+        const frame::CallInfo info = frame::callInfo(call.call);
+        body_ += info.name;
+        for (std::size_t i = 0; i < info.values; ++i) {
             body_ += ' ';
             if (call.call == Call::SetBeaconData && i == 2) {
                 float distance;

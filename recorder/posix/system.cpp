@@ -1,7 +1,6 @@
 // The recorder's system services on Linux. See recorder/system.h.
 #include "recorder/system.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,20 +21,6 @@ bool writeAll(int fd, const std::string& contents) {
 }
 
 }  // namespace
-
-void* loadLibrary(const std::string& path, std::string* error) {
-    // RTLD_LOCAL: the real plug-in's entry points must not stand in for the recorder's own.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr && error) {
-        const char* message = dlerror();
-        *error = message ? message : "cannot load " + path;
-    }
-    return library;
-}
-
-void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
-
-void unloadLibrary(void* library) { dlclose(library); }
 
 bool writeFileAtomically(const std::string& path, const std::string& contents) {
     const std::string temporary = path + ".tmp";

@@ -23,30 +23,6 @@ bool writeAll(HANDLE file, const std::string& contents) {
 
 }  // namespace
 
-void* loadLibrary(const std::string& path, std::string* error) {
-    HMODULE library = LoadLibraryA(path.c_str());
-    if (library == nullptr && error) {
-        const DWORD code = GetLastError();
-        char text[512] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                       sizeof text, nullptr);
-        *error =
-            "cannot load " + path + " (error " + std::to_string(code) + ")" + (text[0] ? ": " : "") + text;
-        while (!error->empty() && (error->back() == '\n' || error->back() == '\r')) error->pop_back();
-    }
-    return library;
-}
-
-void* findSymbol(void* library, const char* name) {
-    FARPROC symbol = GetProcAddress(static_cast<HMODULE>(library), name);
-    void* address = nullptr;
-    static_assert(sizeof(address) == sizeof(symbol));
-    std::memcpy(&address, &symbol, sizeof(address));
-    return address;
-}
-
-void unloadLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
-
 bool writeFileAtomically(const std::string& path, const std::string& contents) {
     const std::string temporary = path + ".tmp";
     HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

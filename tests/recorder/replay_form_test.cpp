@@ -29,7 +29,7 @@ TEST(ReplayForm, ParsesCallsKeysAndFramesInFileOrder) {
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
     const bench::Scenario& s = parsed.scenario;
     ASSERT_EQ(s.replay.steps.size(), 6u);
-    EXPECT_EQ(s.replay.steps[1].call, bench::ReplayCall::SetBeaconData);
+    EXPECT_EQ(s.replay.steps[1].call, frame::Call::SetBeaconData);
     EXPECT_EQ(s.replay.steps[1].distance, 125.5f);
     EXPECT_EQ(s.replay.steps[1].values[3], -300);
     EXPECT_EQ(s.replay.steps[2].keys.at(1), (std::pair<int, std::uint8_t>{0x14, 0x01}));

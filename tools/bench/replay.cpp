@@ -47,33 +47,9 @@ T real(const std::string& word, const char* what) {
     return value;
 }
 
-struct CallName {
-    const char* name;
-    ReplayCall call;
-    std::size_t values;
-};
-
-constexpr CallName kCalls[] = {
-    {"Load", ReplayCall::Load, 0},
-    {"Dispose", ReplayCall::Dispose, 0},
-    {"GetPluginVersion", ReplayCall::GetPluginVersion, 1},
-    {"SetVehicleSpec", ReplayCall::SetVehicleSpec, 5},
-    {"Initialize", ReplayCall::Initialize, 1},
-    {"SetPower", ReplayCall::SetPower, 1},
-    {"SetBrake", ReplayCall::SetBrake, 1},
-    {"SetReverser", ReplayCall::SetReverser, 1},
-    {"KeyDown", ReplayCall::KeyDown, 1},
-    {"KeyUp", ReplayCall::KeyUp, 1},
-    {"HornBlow", ReplayCall::HornBlow, 1},
-    {"DoorOpen", ReplayCall::DoorOpen, 0},
-    {"DoorClose", ReplayCall::DoorClose, 0},
-    {"SetSignal", ReplayCall::SetSignal, 1},
-    {"SetBeaconData", ReplayCall::SetBeaconData, 4},
-};
-
 ReplayStep parseCall(const std::vector<std::string>& words) {
     if (words.size() < 2) throw Bad{"expected 'call NAME ARGUMENTS...'"};
-    for (const CallName& entry : kCalls) {
+    for (const frame::CallInfo& entry : frame::kCalls) {
         if (words[1] != entry.name) continue;
         if (words.size() != 2 + entry.values) {
             throw Bad{"expected " + std::to_string(entry.values) + " number(s) after 'call " + words[1] +
@@ -84,16 +60,17 @@ ReplayStep parseCall(const std::vector<std::string>& words) {
         step.call = entry.call;
         step.text = words[1];
         for (std::size_t i = 0; i < entry.values; ++i) {
-            if (entry.call == ReplayCall::SetBeaconData && i == 2)
+            if (entry.call == frame::Call::SetBeaconData && i == 2)
                 step.distance = real<float>(words[2 + i], "a distance");
             else
                 step.values[i] = integer(words[2 + i], "an argument");
-            if (entry.call != ReplayCall::GetPluginVersion) step.text += " " + words[2 + i];
+            if (entry.call != frame::Call::GetPluginVersion) step.text += " " + words[2 + i];
         }
         return step;
     }
     std::string names;
-    for (const CallName& entry : kCalls) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    for (const frame::CallInfo& entry : frame::kCalls)
+        names += (names.empty() ? "" : ", ") + std::string(entry.name);
     throw Bad{"expected an entry point (" + names + "), got " + quoted(words[1])};
 }
 
@@ -211,27 +188,27 @@ void compareWrites(const char* name, const SlotWrites& expected, const FrameReco
 }
 
 // The event kind of a call, where the scenario form has one; the others read as Initialize.
-EventKind eventKind(ReplayCall call) {
+EventKind eventKind(frame::Call call) {
     switch (call) {
-        case ReplayCall::SetPower:
+        case frame::Call::SetPower:
             return EventKind::SetPower;
-        case ReplayCall::SetBrake:
+        case frame::Call::SetBrake:
             return EventKind::SetBrake;
-        case ReplayCall::SetReverser:
+        case frame::Call::SetReverser:
             return EventKind::SetReverser;
-        case ReplayCall::KeyDown:
+        case frame::Call::KeyDown:
             return EventKind::KeyDown;
-        case ReplayCall::KeyUp:
+        case frame::Call::KeyUp:
             return EventKind::KeyUp;
-        case ReplayCall::HornBlow:
+        case frame::Call::HornBlow:
             return EventKind::HornBlow;
-        case ReplayCall::DoorOpen:
+        case frame::Call::DoorOpen:
             return EventKind::DoorOpen;
-        case ReplayCall::DoorClose:
+        case frame::Call::DoorClose:
             return EventKind::DoorClose;
-        case ReplayCall::SetSignal:
+        case frame::Call::SetSignal:
             return EventKind::SetSignal;
-        case ReplayCall::SetBeaconData:
+        case frame::Call::SetBeaconData:
             return EventKind::SetBeaconData;
         default:
             return EventKind::Initialize;
@@ -324,13 +301,13 @@ std::vector<std::string> runReplay(const Scenario& scenario, const host::EntryPo
         if (step.kind == ReplayStep::Kind::Call) {
             const std::int32_t* v = step.values;
             switch (step.call) {
-                case ReplayCall::Load:
+                case frame::Call::Load:
                     api.Load();
                     break;
-                case ReplayCall::Dispose:
+                case frame::Call::Dispose:
                     api.Dispose();
                     break;
-                case ReplayCall::GetPluginVersion: {
+                case frame::Call::GetPluginVersion: {
                     const std::int32_t version = api.GetPluginVersion();
                     if (version != v[0]) {
                         record.callDifferences.push_back(scenario.file + ":" + std::to_string(step.line) +
@@ -340,45 +317,45 @@ std::vector<std::string> runReplay(const Scenario& scenario, const host::EntryPo
                     }
                     break;
                 }
-                case ReplayCall::SetVehicleSpec:
+                case frame::Call::SetVehicleSpec:
                     api.SetVehicleSpec(frame::VehicleSpec{v[0], v[1], v[2], v[3], v[4]});
                     break;
-                case ReplayCall::Initialize:
+                case frame::Call::Initialize:
                     api.Initialize(v[0]);
                     break;
-                case ReplayCall::SetPower:
+                case frame::Call::SetPower:
                     api.SetPower(v[0]);
                     record.driver.power = v[0];
                     break;
-                case ReplayCall::SetBrake:
+                case frame::Call::SetBrake:
                     api.SetBrake(v[0]);
                     record.driver.brake = v[0];
                     break;
-                case ReplayCall::SetReverser:
+                case frame::Call::SetReverser:
                     api.SetReverser(v[0]);
                     record.driver.reverser = v[0];
                     break;
-                case ReplayCall::KeyDown:
+                case frame::Call::KeyDown:
                     api.KeyDown(v[0]);
                     break;
-                case ReplayCall::KeyUp:
+                case frame::Call::KeyUp:
                     api.KeyUp(v[0]);
                     break;
-                case ReplayCall::HornBlow:
+                case frame::Call::HornBlow:
                     api.HornBlow(v[0]);
                     break;
-                case ReplayCall::DoorOpen:
+                case frame::Call::DoorOpen:
                     api.DoorOpen();
                     record.hostDoorsOpen = true;
                     break;
-                case ReplayCall::DoorClose:
+                case frame::Call::DoorClose:
                     api.DoorClose();
                     record.hostDoorsOpen = false;
                     break;
-                case ReplayCall::SetSignal:
+                case frame::Call::SetSignal:
                     api.SetSignal(v[0]);
                     break;
-                case ReplayCall::SetBeaconData:
+                case frame::Call::SetBeaconData:
                     api.SetBeaconData(frame::BeaconData{v[0], v[1], step.distance, v[3]});
                     break;
             }

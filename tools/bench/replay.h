@@ -9,28 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "frame/entry_table.h"
 #include "frame/host.h"
 
 namespace bench {
-
-// A call other than Elapse, as "call NAME ARGUMENTS".
-enum class ReplayCall {
-    Load,
-    Dispose,
-    GetPluginVersion,
-    SetVehicleSpec,
-    Initialize,
-    SetPower,
-    SetBrake,
-    SetReverser,
-    KeyDown,
-    KeyUp,
-    HornBlow,
-    DoorOpen,
-    DoorClose,
-    SetSignal,
-    SetBeaconData,
-};
 
 using SlotWrites = std::vector<std::pair<int, std::int32_t>>;  // (slot, value), in slot order
 
@@ -47,7 +29,7 @@ struct ReplayStep {
     enum class Kind { Call, Keys, Frame };
     Kind kind = Kind::Frame;
     int line = 0;
-    ReplayCall call{};
+    frame::Call call{};                              // a call other than Elapse, as "call NAME ARGUMENTS"
     std::int32_t values[5]{};                        // arguments; GetPluginVersion: the expected result
     float distance = 0.0f;                           // SetBeaconData
     std::vector<std::pair<int, std::uint8_t>> keys;  // Keys: (virtual key, state byte)

@@ -2,33 +2,14 @@
 // entry points as the simulator does. Used by the bench and by the tests that drive a built library.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "frame/host.h"
-#include "platform/export.h"
+#include "frame/entry_table.h"
 
 namespace host {
 
-struct EntryPoints {
-    void(ATS_CALL* Load)();
-    void(ATS_CALL* Dispose)();
-    std::int32_t(ATS_CALL* GetPluginVersion)();
-    void(ATS_CALL* SetVehicleSpec)(frame::VehicleSpec);
-    void(ATS_CALL* Initialize)(std::int32_t);
-    frame::Handles(ATS_CALL* Elapse)(frame::VehicleState, std::int32_t*, std::int32_t*);
-    void(ATS_CALL* SetPower)(std::int32_t);
-    void(ATS_CALL* SetBrake)(std::int32_t);
-    void(ATS_CALL* SetReverser)(std::int32_t);
-    void(ATS_CALL* KeyDown)(std::int32_t);
-    void(ATS_CALL* KeyUp)(std::int32_t);
-    void(ATS_CALL* HornBlow)(std::int32_t);
-    void(ATS_CALL* DoorOpen)();
-    void(ATS_CALL* DoorClose)();
-    void(ATS_CALL* SetSignal)(std::int32_t);
-    void(ATS_CALL* SetBeaconData)(frame::BeaconData);
-};
+using frame::EntryPoints;
 
 class PluginLibrary {
 public:
@@ -48,11 +29,6 @@ private:
     void* handle_;
     EntryPoints api_{};
 };
-
-// Loader primitives, one definition per platform (tools/host/posix, tools/host/win32).
-void* loadLibrary(const std::string& path, std::string* error);
-void* findSymbol(void* library, const char* name);
-void unloadLibrary(void* library);
 
 // Sets a key of the keyboard that a plug-in reads in its next frame (virtual-key code, down or up).
 // On Linux this drives HostGetKeyboardState, which every program linking this library provides

@@ -1,6 +1,4 @@
-// Loading a plug-in and the keyboard it reads, on Linux. See tools/host/plugin_library.h.
-#include <dlfcn.h>
-
+// The keyboard a plug-in reads, and the program's path, on Linux. See tools/host/plugin_library.h.
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -18,20 +16,6 @@ extern "C" __attribute__((visibility("default"))) int HostGetKeyboardState(unsig
 }
 
 namespace host {
-
-void* loadLibrary(const std::string& path, std::string* error) {
-    // RTLD_LOCAL keeps two plug-ins loaded side by side from seeing each other's symbols.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr && error) {
-        const char* message = dlerror();
-        *error = message ? message : "cannot load " + path;
-    }
-    return library;
-}
-
-void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
-
-void unloadLibrary(void* library) { dlclose(library); }
 
 void setKeyDown(int virtualKey, bool down) {
     if (virtualKey < 0 || virtualKey > 255) return;

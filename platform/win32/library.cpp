@@ -1,0 +1,34 @@
+// Loading a library on Windows. See platform/library.h.
+#include "platform/library.h"
+
+#include <cstring>
+
+#include "platform/win32/internal.h"
+
+namespace platform {
+
+void* loadLibrary(const std::string& path, std::string* error) {
+    HMODULE library = LoadLibraryA(path.c_str());
+    if (library == nullptr && error) {
+        const DWORD code = GetLastError();
+        char text[512] = {};
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                       sizeof text, nullptr);
+        *error =
+            "cannot load " + path + " (error " + std::to_string(code) + ")" + (text[0] ? ": " : "") + text;
+        while (!error->empty() && (error->back() == '\n' || error->back() == '\r')) error->pop_back();
+    }
+    return library;
+}
+
+void* findSymbol(void* library, const char* name) {
+    FARPROC symbol = GetProcAddress(static_cast<HMODULE>(library), name);
+    void* address = nullptr;
+    static_assert(sizeof(address) == sizeof(symbol));
+    std::memcpy(&address, &symbol, sizeof(address));
+    return address;
+}
+
+void unloadLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+}  // namespace platform
