@@ -9,6 +9,13 @@
 #include <sstream>
 #include <system_error>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace bench {
@@ -23,6 +30,28 @@ std::FILE* openForWriting(const fs::path& path) {
 }
 
 std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+// Puts what was written to the file on the disk, so that the rename that follows cannot leave an
+// empty or partial target after a crash. The errno on failure, else 0.
+int flushToDisk(std::FILE* file) {
+    errno = 0;
+#if defined(_WIN32)
+    return _commit(_fileno(file)) == 0 ? 0 : (errno != 0 ? errno : EIO);
+#else
+    return fsync(fileno(file)) == 0 ? 0 : (errno != 0 ? errno : EIO);
+#endif
+}
+
+// Puts the folder's entry for a renamed file on the disk; where folders cannot be opened or
+// synced (some file systems refuse), the rename stands as the system keeps it.
+void flushFolder([[maybe_unused]] const fs::path& folder) {
+#if !defined(_WIN32)
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    fsync(descriptor);
+    close(descriptor);
+#endif
+}
 
 }  // namespace
 
@@ -72,6 +101,7 @@ bool AtomicFile::commit() {
     int failure = buffer_.failure;
     if (std::fflush(buffer_.file) != 0 && failure == 0) failure = errno;
     if (std::ferror(buffer_.file) && failure == 0) failure = EIO;
+    if (failure == 0) failure = flushToDisk(buffer_.file);
     errno = 0;
     if (std::fclose(buffer_.file) != 0 && failure == 0) failure = errno;
     buffer_.file = nullptr;
@@ -90,6 +120,7 @@ bool AtomicFile::commit() {
         return false;
     }
     committed_ = true;
+    flushFolder(target_.parent_path());
     return true;
 }
 

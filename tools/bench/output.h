@@ -23,8 +23,8 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     std::ostream& stream() { return stream_; }
-    // Completes the file and renames it over the target; false with error() set when any step of
-    // the write failed.
+    // Completes the file, puts it on the disk and renames it over the target; false with error()
+    // set when any step of the write failed.
     bool commit();
     const std::string& error() const { return error_; }
 
