@@ -74,7 +74,7 @@ endif()
 
 # Command-line conventions: help on stdout with the exit statuses, a version, --opt=value, stdin.
 execute_process(COMMAND ${BENCH} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "Exit status:.*4  an output file could not be written.*docs/scenarios.md"
+if(NOT rc EQUAL 0 OR NOT out MATCHES "Exit status:.*4  an output file, or standard output, could not be written.*docs/scenarios.md"
    OR NOT err STREQUAL "")
   message(SEND_ERROR "--help: expected the help with exit statuses on stdout, got exit ${rc}:\n${out}${err}")
 endif()
@@ -146,6 +146,14 @@ expect_file("a failed write" ${WORK}/old.csv "old contents\n")
 file(GLOB leftovers ${WORK}/.old.csv.*)
 if(leftovers)
   message(SEND_ERROR "a failed write left ${leftovers}")
+endif()
+# A timeline that does not reach standard output (a full disk behind a redirection) is not a pass.
+if(EXISTS /dev/full)
+  execute_process(COMMAND ${BENCH} ${FIXTURES}/wide.scn --plugin ${BIN}/bench_fake_plugin${CMAKE_SHARED_LIBRARY_SUFFIX}
+    OUTPUT_FILE /dev/full WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 4 OR NOT err MATCHES "standard output could not be written")
+    message(SEND_ERROR "a timeline to a full disk: expected exit 4 and the reason, got ${rc}:\n${err}")
+  endif()
 endif()
 
 # The plug-in's notice (Quinsora prints its path on stderr on Linux) is labelled in the timeline and

@@ -79,7 +79,7 @@ const char* const kHelp =
     "  1  an expectation failed\n"
     "  2  bad command line or scenario (that scenario was not run)\n"
     "  3  the plug-in library could not be loaded or run\n"
-    "  4  an output file could not be written\n"
+    "  4  an output file, or standard output, could not be written\n"
     "  With several scenarios, the highest of their statuses. An interrupted run (Ctrl-C) ends as\n"
     "  the signal ends it, after removing its temporary folder.\n"
     "\n"
@@ -633,6 +633,14 @@ int main(int argc, char** argv) {
         std::cout.flush();
         std::cerr << "\nbench: interrupted; the temporary folder was removed\n";
         bench::endAsInterrupted(interruption);
+    }
+    // The timeline and the reports on standard output are outputs too: a full disk or a closed
+    // pipe behind a redirection must not pass for a complete run.
+    std::cout.flush();
+    if (!std::cout.good() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "bench: standard output could not be written in full (a full disk, a size limit or "
+                     "a closed pipe)\n";
+        status = std::max(status, kBadOutput);
     }
     return status;
 }
