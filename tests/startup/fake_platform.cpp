@@ -1,5 +1,7 @@
 // See tests/startup/fake_platform.h. Defines the services of platform/module.h, platform/profile.h
-// and platform/file_stamp.h over an in-memory set of files.
+// and platform/file_stamp.h over an in-memory set of files; ProfileFile comes from
+// platform/win32/profile_file.cpp, call by call as on Windows, so that the test sees every read
+// and write.
 #include "startup/fake_platform.h"
 
 #include <cstdlib>
@@ -63,26 +65,6 @@ bool writeProfileString(const char* section, const char* key, const char* value,
     s.files[path][section][key] = value;
     ++s.changes[path];
     return true;
-}
-
-// Call by call, as on Windows, so that the test sees every read and write.
-std::uint32_t ProfileFile::string(const char* section, const char* key, const char* fallback, char* out,
-                                  std::uint32_t size) {
-    return profileString(section, key, fallback, out, size, path_.c_str());
-}
-
-std::int32_t ProfileFile::integer(const char* section, const char* key, std::int32_t fallback) {
-    return profileInt(section, key, fallback, path_.c_str());
-}
-
-void ProfileFile::write(const char* section, const char* key, const char* value) {
-    if (!writeProfileString(section, key, value, path_.c_str())) failed_ = true;
-}
-
-bool ProfileFile::commit() {
-    const bool allWritesMade = !failed_;
-    failed_ = false;
-    return allWritesMade;
 }
 
 bool fileExists(const char* path) {
