@@ -133,6 +133,31 @@ check("junit over a scenario of the list" 2 "--junit mine.scn is the scenario" m
   --junit mine.scn)
 expect_file("outputs over the scenario" ${WORK}/mine.scn "${mine}")
 
+# An output through a link replaces the file the link leads to, with its permissions, and leaves
+# the link; a pipe (as a device such as /dev/null) is written straight into, never replaced by a
+# file.
+file(WRITE ${WORK}/private.csv "old contents\n")
+file(CHMOD ${WORK}/private.csv PERMISSIONS OWNER_READ OWNER_WRITE)
+file(CREATE_LINK private.csv ${WORK}/link.csv SYMBOLIC)
+check("csv through a link" 0 "csv: " mine.scn --check --csv link.csv)
+execute_process(COMMAND stat -c "%F %a" link.csv private.csv WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE kinds)
+file(READ ${WORK}/private.csv through_link)
+if(NOT kinds STREQUAL "symbolic link 777\nregular file 600\n" OR NOT through_link MATCHES "^time_s,")
+  message(SEND_ERROR "csv through a link: expected the link kept and the private file rewritten, got ${kinds}")
+endif()
+file(REMOVE ${WORK}/pipe.out ${WORK}/pipe.svg)
+# The reader waits for a writer; should the bench never open the pipe, opening it for reading and
+# writing (which never waits) lets the reader go.
+execute_process(COMMAND timeout 20 bash -c "mkfifo pipe.svg && { cat pipe.svg >pipe.out 2>/dev/null & } &&
+  \"$0\" \"$@\"; rc=$?; exec 3<>pipe.svg 3>&-; wait; exit $rc"
+  ${BENCH} mine.scn --check --svg pipe.svg WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(READ ${WORK}/pipe.out piped)
+execute_process(COMMAND stat -c "%F" pipe.svg WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE kind)
+if(NOT rc EQUAL 0 OR NOT kind STREQUAL "fifo\n" OR NOT piped MATCHES "^<\\?xml.*</svg>")
+  message(SEND_ERROR "chart into a pipe: expected it written into the pipe and the pipe kept, got exit ${rc},"
+    " ${kind}:\n${out}${err}")
+endif()
+
 # A failed write says why, has a status of its own and leaves the old file as it was.
 file(MAKE_DIRECTORY ${WORK}/folder.csv)
 check("a folder in the way" 4 "cannot write the csv folder.csv: a folder is in the way" mine.scn --csv folder.csv)

@@ -13,6 +13,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -53,6 +54,38 @@ void flushFolder([[maybe_unused]] const fs::path& folder) {
 #endif
 }
 
+// Whether the path leads to something that exists and is neither a file nor a folder: a device
+// such as /dev/null, or a pipe.
+bool isDeviceOrPipe(const fs::path& path) {
+    std::error_code failed;
+    const fs::file_status status = fs::status(path, failed);
+    return !failed && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+}
+
+// The file that a link leads to, through any number of links up to the 40 that the system itself
+// follows; a path that is no link is its own. A dangling link leads to the file it names.
+fs::path throughLinks(fs::path path) {
+    std::error_code failed;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, failed)); ++hops) {
+        const fs::path next = fs::read_symlink(path, failed);
+        if (failed) break;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+// Gives the new file the owner and permissions of the one it replaces, so that replacing a user's
+// private file does not make it readable by all. Failures are ignored on purpose: only root can
+// give a file away, and the contents matter more.
+void keepOwnerAndMode([[maybe_unused]] std::FILE* file, [[maybe_unused]] const fs::path& old) {
+#if !defined(_WIN32)
+    struct stat info;
+    if (stat(old.c_str(), &info) != 0) return;
+    if (fchown(fileno(file), info.st_uid, info.st_gid) != 0) errno = 0;
+    if (fchmod(fileno(file), info.st_mode & 07777) != 0) errno = 0;
+#endif
+}
+
 }  // namespace
 
 std::streamsize AtomicFile::Buffer::xsputn(const char* data, std::streamsize size) {
@@ -69,7 +102,19 @@ AtomicFile::Buffer::int_type AtomicFile::Buffer::overflow(int_type c) {
 }
 
 AtomicFile::AtomicFile(const fs::path& target) : target_(fs::absolute(target)) {
+    if (isDeviceOrPipe(target_)) {
+        // A device or a pipe (/dev/null, a named pipe, a process substitution) has no contents to
+        // keep and cannot be replaced by a file: replacing /dev/null would break the machine.
+        // What is written goes straight into it.
+        errno = 0;
+        buffer_.file = openForWriting(target_);
+        if (buffer_.file == nullptr) error_ = "cannot open " + target_.string() + ": " + reason(errno);
+        return;
+    }
+    // A link stays a link: the file it leads to is the one replaced, as a shell's > would write it.
+    target_ = throughLinks(target_);
     std::error_code failed;
+    const bool replacing = fs::is_regular_file(target_, failed);
     fs::create_directories(target_.parent_path(), failed);
     if (failed) {
         error_ = "cannot make the folder " + target_.parent_path().string() + ": " + failed.message();
@@ -84,7 +129,9 @@ AtomicFile::AtomicFile(const fs::path& target) : target_(fs::absolute(target)) {
     if (buffer_.file == nullptr) {
         error_ = "cannot create a file in " + target_.parent_path().string() + ": " + reason(errno);
         temp_.clear();
+        return;
     }
+    if (replacing) keepOwnerAndMode(buffer_.file, target_);
 }
 
 AtomicFile::~AtomicFile() {
@@ -101,13 +148,17 @@ bool AtomicFile::commit() {
     int failure = buffer_.failure;
     if (std::fflush(buffer_.file) != 0 && failure == 0) failure = errno;
     if (std::ferror(buffer_.file) && failure == 0) failure = EIO;
-    if (failure == 0) failure = flushToDisk(buffer_.file);
+    if (failure == 0 && !temp_.empty()) failure = flushToDisk(buffer_.file);
     errno = 0;
     if (std::fclose(buffer_.file) != 0 && failure == 0) failure = errno;
     buffer_.file = nullptr;
     if (failure != 0) {
         error_ = reason(failure);
         return false;
+    }
+    if (temp_.empty()) {  // written straight into a device or a pipe: nothing to rename
+        committed_ = true;
+        return true;
     }
     std::error_code failed;
     if (fs::is_directory(target_, failed)) {

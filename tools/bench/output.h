@@ -1,6 +1,8 @@
 // The bench's output files: written beside the target and renamed over it when complete, so a
 // write that fails (a full disk, a size limit, an interruption) leaves the target as it was, and
-// says why it failed. And the test that an output would not overwrite one of the inputs.
+// says why it failed. A target that is a link has the file it leads to replaced; one that is a
+// device or a pipe is written straight into. And the test that an output would not overwrite one
+// of the inputs.
 #pragma once
 
 #include <cstdio>
@@ -14,8 +16,9 @@ namespace bench {
 
 class AtomicFile {
 public:
-    // Makes the target's folder if missing and opens a temporary file beside the target. On
-    // failure, error() says why and stream() discards what is written.
+    // Makes the target's folder if missing and opens a temporary file beside the target (or opens
+    // the target itself, when it is a device or a pipe). On failure, error() says why and
+    // stream() discards what is written.
     explicit AtomicFile(const std::filesystem::path& target);
     // Removes the temporary file unless commit() succeeded.
     ~AtomicFile();
@@ -23,8 +26,8 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     std::ostream& stream() { return stream_; }
-    // Completes the file, puts it on the disk and renames it over the target; false with error()
-    // set when any step of the write failed.
+    // Completes the file, puts it on the disk and renames it over the target, keeping the old
+    // file's owner and permissions; false with error() set when any step of the write failed.
     bool commit();
     const std::string& error() const { return error_; }
 
@@ -38,7 +41,7 @@ private:
         int_type overflow(int_type c) override;
     };
     std::filesystem::path target_;
-    std::filesystem::path temp_;
+    std::filesystem::path temp_;  // empty when the target is written straight into
     Buffer buffer_;
     std::ostream stream_{&buffer_};
     std::string error_;
