@@ -57,6 +57,10 @@ void flushFolder([[maybe_unused]] const fs::path& folder) {
 // Whether the path leads to something that exists and is neither a file nor a folder: a device
 // such as /dev/null, or a pipe.
 bool isDeviceOrPipe(const fs::path& path) {
+#if defined(_WIN32)
+    // Windows makes a device's name (NUL, CON, COM1) absolute in its device space: \\.\NUL.
+    if (path.native().starts_with(L"\\\\.\\")) return true;
+#endif
     std::error_code failed;
     const fs::file_status status = fs::status(path, failed);
     return !failed && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
