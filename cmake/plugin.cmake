@@ -11,7 +11,7 @@ function(ats_add_plugin name)
     # Undecorated export names: the host looks the entry points up as plain "Elapse" and so on.
     target_link_options(${name} PRIVATE -Wl,--kill-at)
   else()
-    set(map ${PROJECT_SOURCE_DIR}/frame/exports.map)
+    set(map ${ATS_EXPORTS_MAP})
     target_link_options(${name} PRIVATE -Wl,--version-script=${map})
     if(NOT ATS_SANITIZE)
       # Self-contained: the C++ runtime and the compiler's support library are linked in with their

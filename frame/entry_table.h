@@ -1,7 +1,8 @@
 // The sixteen entry points as a host sees them: their types, the calls other than Elapse by name
-// and argument count, and the binding of all sixteen from a loaded library. One table for every
-// program that loads a plug-in (the bench, the tests that drive a built library, the recorder) and
-// for the recording text that names the calls.
+// and argument count, and the binding of all sixteen from a loaded library, each expanded from the
+// one list in frame/entry_points.def. For every program that loads a plug-in (the bench, the tests
+// that drive a built library, the forwarding plug-ins) and for the recording text that names the
+// calls.
 #pragma once
 
 #include <cstddef>
@@ -17,42 +18,21 @@ namespace frame {
 
 // The entry points of a loaded library, in the order of the host's table.
 struct EntryPoints {
-    void(ATS_CALL* Load)();
-    void(ATS_CALL* Dispose)();
-    std::int32_t(ATS_CALL* GetPluginVersion)();
-    void(ATS_CALL* SetVehicleSpec)(VehicleSpec);
-    void(ATS_CALL* Initialize)(std::int32_t);
-    Handles(ATS_CALL* Elapse)(VehicleState, std::int32_t*, std::int32_t*);
-    void(ATS_CALL* SetPower)(std::int32_t);
-    void(ATS_CALL* SetBrake)(std::int32_t);
-    void(ATS_CALL* SetReverser)(std::int32_t);
-    void(ATS_CALL* KeyDown)(std::int32_t);
-    void(ATS_CALL* KeyUp)(std::int32_t);
-    void(ATS_CALL* HornBlow)(std::int32_t);
-    void(ATS_CALL* DoorOpen)();
-    void(ATS_CALL* DoorClose)();
-    void(ATS_CALL* SetSignal)(std::int32_t);
-    void(ATS_CALL* SetBeaconData)(BeaconData);
+#define ATS_CALL_ENTRY(name, result, parameters, arguments, values, bytes) result(ATS_CALL* name) parameters;
+#define ATS_FRAME_ENTRY ATS_CALL_ENTRY
+#include "frame/entry_points.def"
+#undef ATS_CALL_ENTRY
+#undef ATS_FRAME_ENTRY
 };
 
 // The entry points other than Elapse, in the order of the host's table. The values are stored in
-// recordings' binary records: append, never renumber.
+// the recorder's binary records: append, never renumber.
 enum class Call : std::uint32_t {
-    Load,
-    Dispose,
-    GetPluginVersion,
-    SetVehicleSpec,
-    Initialize,
-    SetPower,
-    SetBrake,
-    SetReverser,
-    KeyDown,
-    KeyUp,
-    HornBlow,
-    DoorOpen,
-    DoorClose,
-    SetSignal,
-    SetBeaconData,
+#define ATS_CALL_ENTRY(name, result, parameters, arguments, values, bytes) name,
+#define ATS_FRAME_ENTRY(name, result, parameters, arguments, values, bytes)
+#include "frame/entry_points.def"
+#undef ATS_CALL_ENTRY
+#undef ATS_FRAME_ENTRY
 };
 
 // A call's name and how many numbers a recording gives with it: its arguments (SetVehicleSpec:
@@ -65,21 +45,11 @@ struct CallInfo {
 };
 
 inline constexpr CallInfo kCalls[] = {
-    {"Load", Call::Load, 0},
-    {"Dispose", Call::Dispose, 0},
-    {"GetPluginVersion", Call::GetPluginVersion, 1},
-    {"SetVehicleSpec", Call::SetVehicleSpec, 5},
-    {"Initialize", Call::Initialize, 1},
-    {"SetPower", Call::SetPower, 1},
-    {"SetBrake", Call::SetBrake, 1},
-    {"SetReverser", Call::SetReverser, 1},
-    {"KeyDown", Call::KeyDown, 1},
-    {"KeyUp", Call::KeyUp, 1},
-    {"HornBlow", Call::HornBlow, 1},
-    {"DoorOpen", Call::DoorOpen, 0},
-    {"DoorClose", Call::DoorClose, 0},
-    {"SetSignal", Call::SetSignal, 1},
-    {"SetBeaconData", Call::SetBeaconData, 4},
+#define ATS_CALL_ENTRY(name, result, parameters, arguments, values, bytes) {#name, Call::name, values},
+#define ATS_FRAME_ENTRY(name, result, parameters, arguments, values, bytes)
+#include "frame/entry_points.def"
+#undef ATS_CALL_ENTRY
+#undef ATS_FRAME_ENTRY
 };
 
 // The table row of a call; a value outside the enumeration (read from damaged bytes) gives a row
@@ -90,6 +60,22 @@ constexpr CallInfo callInfo(Call call) {
     return {"?", call, 0};
 }
 
+// One entry point by name, with the argument bytes it pops when called with __stdcall on 32-bit
+// Windows (see frame/entry_points.def).
+struct EntryInfo {
+    const char* name;
+    std::uint32_t bytes32;
+};
+
+inline constexpr EntryInfo kEntries[] = {
+#define ATS_CALL_ENTRY(name, result, parameters, arguments, values, bytes) {#name, bytes},
+#define ATS_FRAME_ENTRY ATS_CALL_ENTRY
+#include "frame/entry_points.def"
+#undef ATS_CALL_ENTRY
+#undef ATS_FRAME_ENTRY
+};
+static_assert(std::size(kEntries) == 16 && std::size(kCalls) == 15);
+
 // Resolves the sixteen entry points through find(name), which returns a symbol's address or null.
 // Returns the names of those missing, comma-separated, or an empty string.
 template <class Find>
@@ -98,6 +84,7 @@ std::string bindEntryPoints(EntryPoints& api, Find&& find) {
     const auto bind = [&](const char* name, auto& target) {
         void* symbol = find(name);
         if (symbol == nullptr) {
+            target = nullptr;
             missing += missing.empty() ? name : std::string(", ") + name;
             return;
         }
@@ -106,22 +93,11 @@ std::string bindEntryPoints(EntryPoints& api, Find&& find) {
         static_assert(sizeof(symbol) == sizeof(target));
         std::memcpy(&target, &symbol, sizeof(target));
     };
-    bind("Load", api.Load);
-    bind("Dispose", api.Dispose);
-    bind("GetPluginVersion", api.GetPluginVersion);
-    bind("SetVehicleSpec", api.SetVehicleSpec);
-    bind("Initialize", api.Initialize);
-    bind("Elapse", api.Elapse);
-    bind("SetPower", api.SetPower);
-    bind("SetBrake", api.SetBrake);
-    bind("SetReverser", api.SetReverser);
-    bind("KeyDown", api.KeyDown);
-    bind("KeyUp", api.KeyUp);
-    bind("HornBlow", api.HornBlow);
-    bind("DoorOpen", api.DoorOpen);
-    bind("DoorClose", api.DoorClose);
-    bind("SetSignal", api.SetSignal);
-    bind("SetBeaconData", api.SetBeaconData);
+#define ATS_CALL_ENTRY(name, result, parameters, arguments, values, bytes) bind(#name, api.name);
+#define ATS_FRAME_ENTRY ATS_CALL_ENTRY
+#include "frame/entry_points.def"
+#undef ATS_CALL_ENTRY
+#undef ATS_FRAME_ENTRY
     return missing;
 }
 

@@ -22,11 +22,12 @@ case $arch in
   *) echo "unknown architecture $arch"; exit 2 ;;
 esac
 
-declare -A pops=(
-  [Elapse]=52 [SetVehicleSpec]=20 [SetBeaconData]=16
-  [Initialize]=4 [SetPower]=4 [SetBrake]=4 [SetReverser]=4 [KeyDown]=4 [KeyUp]=4 [HornBlow]=4 [SetSignal]=4
-  [Load]=0 [Dispose]=0 [GetPluginVersion]=0 [DoorOpen]=0 [DoorClose]=0
-)
+# The entry points and the argument bytes each pops on 32-bit Windows, from their one list.
+entry_list=$(dirname "$0")/../frame/entry_points.def
+declare -A pops=()
+while read -r entry bytes; do pops[$entry]=$bytes; done < <(
+  sed -n 's/^ATS_[A-Z]*_ENTRY(\([A-Za-z]*\),.*, *\([0-9]*\))$/\1 \2/p' "$entry_list")
+[ ${#pops[@]} -eq 16 ] || { echo "$entry_list: found ${#pops[@]} entry points, not 16"; exit 2; }
 expected_names=$(printf '%s\n' "${!pops[@]}" | sort)
 failures=0
 fail() { echo "FAIL $1"; failures=$((failures + 1)); }

@@ -103,32 +103,14 @@ constexpr std::uint32_t bytesOf() {
     return argumentBytes(Fn{});
 }
 
-struct Entry {
-    const char* name;
-    std::uint32_t bytes;
-};
-constexpr Entry kEntries[] = {
-    {"Load", bytesOf<decltype(EntryPoints::Load)>()},
-    {"Dispose", bytesOf<decltype(EntryPoints::Dispose)>()},
-    {"GetPluginVersion", bytesOf<decltype(EntryPoints::GetPluginVersion)>()},
-    {"SetVehicleSpec", bytesOf<decltype(EntryPoints::SetVehicleSpec)>()},
-    {"Initialize", bytesOf<decltype(EntryPoints::Initialize)>()},
-    {"Elapse", bytesOf<decltype(EntryPoints::Elapse)>()},
-    {"SetPower", bytesOf<decltype(EntryPoints::SetPower)>()},
-    {"SetBrake", bytesOf<decltype(EntryPoints::SetBrake)>()},
-    {"SetReverser", bytesOf<decltype(EntryPoints::SetReverser)>()},
-    {"KeyDown", bytesOf<decltype(EntryPoints::KeyDown)>()},
-    {"KeyUp", bytesOf<decltype(EntryPoints::KeyUp)>()},
-    {"HornBlow", bytesOf<decltype(EntryPoints::HornBlow)>()},
-    {"DoorOpen", bytesOf<decltype(EntryPoints::DoorOpen)>()},
-    {"DoorClose", bytesOf<decltype(EntryPoints::DoorClose)>()},
-    {"SetSignal", bytesOf<decltype(EntryPoints::SetSignal)>()},
-    {"SetBeaconData", bytesOf<decltype(EntryPoints::SetBeaconData)>()},
-};
-// The same bytes the static check of the DLLs expects (tests/check_library_tables.sh).
-static_assert(bytesOf<decltype(EntryPoints::Elapse)>() == 52);
-static_assert(bytesOf<decltype(EntryPoints::SetVehicleSpec)>() == 20);
-static_assert(bytesOf<decltype(EntryPoints::SetBeaconData)>() == 16);
+// Every entry point pops the bytes that the one list of them gives (frame/entry_points.def), which
+// the static check of the DLLs expects too (tests/check_library_tables.sh).
+#define ATS_CALL_ENTRY(name, result, parameters, arguments, values, bytes) \
+    static_assert(bytesOf<decltype(EntryPoints::name)>() == (bytes), #name " pops other bytes than listed");
+#define ATS_FRAME_ENTRY ATS_CALL_ENTRY
+#include "frame/entry_points.def"
+#undef ATS_CALL_ENTRY
+#undef ATS_FRAME_ENTRY
 
 struct Guard {
     CheckedCall call;
@@ -144,8 +126,8 @@ std::map<void*, std::unique_ptr<Guard>> guards;
 
 void* guardEntryPoint(void* library, const char* name, void* address) {
     if (address == nullptr) return nullptr;
-    const Entry* entry = nullptr;
-    for (const Entry& candidate : kEntries) {
+    const frame::EntryInfo* entry = nullptr;
+    for (const frame::EntryInfo& candidate : frame::kEntries) {
         if (std::strcmp(candidate.name, name) == 0) entry = &candidate;
     }
     if (entry == nullptr) return address;
@@ -164,7 +146,7 @@ void* guardEntryPoint(void* library, const char* name, void* address) {
         path.resize(
             GetModuleFileNameA(static_cast<HMODULE>(library), path.data(), static_cast<DWORD>(path.size())));
         guard->library = path;
-        guard->call = {address, entry->bytes, entry->name, guard->library.c_str()};
+        guard->call = {address, entry->bytes32, entry->name, guard->library.c_str()};
         guard->code = code;
         // mov eax, &guard->call; mov ecx, atsCheckedCall; jmp ecx
         const CheckedCall* call = &guard->call;
