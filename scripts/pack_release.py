@@ -101,13 +101,27 @@ pre {{ padding: 0.5em; overflow-x: auto; }}
 """
 
 
+def rewrite_link(text, link, target):
+    """Links to LINK lead to TARGET instead, and a link whose text names LINK's file (such as
+    `[tavrel.md](tavrel.md)`) names TARGET's file, so that the web page shows the page it opens."""
+    source_name = link.rsplit("/", 1)[-1]
+    target_name = target.rsplit("/", 1)[-1]
+    name_in_text = re.compile(r"(?<![\w.-])" + re.escape(source_name) + r"(?![\w-])")
+
+    def replace(match):
+        label = name_in_text.sub(target_name, match.group(1))
+        return "[" + label + "](" + target + (match.group(2) or "") + ")"
+
+    return re.sub(r"\[([^\]]*)\]\(" + re.escape(link) + r"(#[^)]*)?\)", replace, text)
+
+
 def render_html(out, source, title, links):
     import markdown  # Debian package python3-markdown
 
     with open(source, encoding="utf-8") as handle:
         text = handle.read()
     for link, target in links:
-        text = re.sub(r"\]\(" + re.escape(link) + r"(#[^)]*)?\)", lambda m: "](" + target + (m.group(1) or "") + ")", text)
+        text = rewrite_link(text, link, target)
     body = markdown.markdown(text, extensions=["tables", "fenced_code", "toc"], output_format="html")
     with open(out, "w", encoding="utf-8", newline="\r\n") as handle:
         handle.write(PAGE.format(title=html.escape(title), body=body))
