@@ -8,8 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "tools/bench/run.h"
-#include "tools/bench/scenario.h"
+#include "tools/bench/check/checker.h"
+#include "tools/bench/parse/scenario.h"
+#include "tools/bench/run/runner.h"
 #include "tools/host/library_format.h"
 
 namespace {
@@ -80,14 +81,14 @@ TEST(ScenarioParser, AcceptsEachStatement) {
          "initialize\n",
          [](const Scenario& s) {
              ASSERT_EQ(s.events.size(), 6u);
-             EXPECT_EQ(s.events[0].kind, EventKind::DoorClose);
-             EXPECT_EQ(s.events[1].kind, EventKind::Initialize);
+             EXPECT_TRUE(s.events[0].is(frame::Call::DoorClose));
+             EXPECT_TRUE(s.events[1].is(frame::Call::Initialize));
              EXPECT_EQ(s.events[2].kind, EventKind::KeyboardDown);
              EXPECT_EQ(s.events[2].value, 'E');
-             EXPECT_EQ(s.events[3].kind, EventKind::SetBeaconData);
-             EXPECT_EQ(s.events[3].value, 87);
-             EXPECT_EQ(s.events[3].optional, -300);
-             EXPECT_EQ(s.events[4].kind, EventKind::KeyDown);
+             EXPECT_TRUE(s.events[3].is(frame::Call::SetBeaconData));
+             EXPECT_EQ(s.events[3].call.values[0], 87);
+             EXPECT_EQ(s.events[3].call.values[3], -300);
+             EXPECT_TRUE(s.events[4].is(frame::Call::KeyDown));
              EXPECT_EQ(s.events[5].kind, EventKind::KeyboardUp);
          }},
         {"clock jump", "at 5 clock 0:00:01\n",
@@ -101,10 +102,10 @@ TEST(ScenarioParser, AcceptsEachStatement) {
          "at 0 power 99\nat 0 brake -1\nat 0 reverser 1\nat 0 horn 2\nat 0 signal 4\n",
          [](const Scenario& s) {
              ASSERT_EQ(s.events.size(), 5u);
-             EXPECT_EQ(s.events[0].value, 99);
-             EXPECT_EQ(s.events[1].value, -1);
-             EXPECT_EQ(s.events[3].kind, EventKind::HornBlow);
-             EXPECT_EQ(s.events[4].kind, EventKind::SetSignal);
+             EXPECT_EQ(s.events[0].call.values[0], 99);
+             EXPECT_EQ(s.events[1].call.values[0], -1);
+             EXPECT_TRUE(s.events[3].is(frame::Call::HornBlow));
+             EXPECT_TRUE(s.events[4].is(frame::Call::SetSignal));
          }},
         {"expectation with a command name", "at 1 expect sound 154 = SoundOnce\n",
          [](const Scenario& s) {
