@@ -88,7 +88,9 @@ TEST(Timeline, FoldsABlinkingLampWithoutBuryingTheCallsAroundIt) {
     EXPECT_EQ(normal.find("3.500"), std::string::npos) << "a folded blink is not shown:\n" << normal;
     EXPECT_NE(normal.find("calls    HornBlow 1"), std::string::npos) << normal;
     EXPECT_NE(normal.find("calls    SetPower 2"), std::string::npos) << normal;
-    EXPECT_NE(normal.find("7 blink: stops blinking at 0"), std::string::npos) << normal;
+    // The last change comes at 6 s; the second change due (at 7 s) does not come: stopped there.
+    EXPECT_NE(normal.find("   7.000     0.0  panel    7 blink: stops blinking at 0\n"), std::string::npos)
+        << normal;
 
     bench::TimelineOptions verbose;
     verbose.level = bench::TimelineOptions::Level::Verbose;

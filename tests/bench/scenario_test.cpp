@@ -295,6 +295,44 @@ TEST(ScenarioParser, ClipsLongTextInMessages) {
     }
 }
 
+// A line refused is blamed once: no whole-file check blames what its refusal left missing.
+TEST(ScenarioParser, ARefusedLineLeavesNoSecondError) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string error;
+    } rows[] = {
+        {"a refused end line", "plugin Vesk\nend soon\n", "t.scn:2: expected the end time"},
+        {"a recording whose one frame is refused", "plugin Vesk\nframe 0ms x\n",
+         "t.scn:2: expected 'frame TIMEms"},
+        {"a recording whose one call is refused", "plugin Vesk\ncall Elapse\n",
+         "t.scn:2: expected an entry point"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bench::ParseResult result = bench::parseScenario(row.text, "t.scn");
+        ASSERT_EQ(result.errors.size(), 1u) << result.errors.back();
+        EXPECT_EQ(result.errors[0].rfind(row.error, 0), 0u) << result.errors[0];
+    }
+}
+
+// The replay form's messages are clipped and masked as the other statements' are.
+TEST(ScenarioParser, ClipsAndMasksTheReplayFormsText) {
+    const std::string word(300, 'x');
+    for (const std::string& line : {"call " + word, "call SetPower " + word, "keys " + word,
+                                    "frame 0ms 0 0 0 0 0 0 0 0 0 expect 0 0 0 0 panel " + word}) {
+        SCOPED_TRACE(line.substr(0, 20));
+        const bench::ParseResult result = bench::parseScenario("plugin Vesk\n" + line + "\n", "t.scn");
+        ASSERT_EQ(result.errors.size(), 1u);
+        EXPECT_LT(result.errors[0].size(), 400u) << result.errors[0];
+        EXPECT_NE(result.errors[0].find("... (300 bytes)"), std::string::npos) << result.errors[0];
+    }
+    const bench::ParseResult escape = bench::parseScenario("plugin Vesk\ncall SetPower \x1B[2J\n", "t.scn");
+    ASSERT_EQ(escape.errors.size(), 1u);
+    EXPECT_NE(escape.errors[0].find("got '?[2J'"), std::string::npos) << escape.errors[0];
+    EXPECT_EQ(escape.errors[0].find('\x1B'), std::string::npos) << "control bytes are not echoed";
+}
+
 TEST(ScenarioParser, BareTitleGivesAnEmptyTitle) {
     for (const char* line : {"title\n", "title   \n", "title\t\n"}) {
         const bench::ParseResult result = parse(line);

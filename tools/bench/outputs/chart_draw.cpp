@@ -383,9 +383,13 @@ void drawDoors(Canvas& c, const Chart::State& s, const Layout& l) {
 // with the reading it shows, if known, as a thin grey line behind.
 void drawPanelRow(Canvas& c, const Chart::State& s, const Layout& l, const PanelRow& row, double y) {
     const auto& ranges = s.panel.at(row.slot);
+    // A lamp's row has room for one line, a meter's for its range below the name.
+    if (row.lamp)
+        c.rowName(y, slotName(s.scenario, true, row.slot));
+    else
+        c.rowName(y, slotName(s.scenario, true, row.slot), fixed(row.low, 0) + " to " + fixed(row.high, 0));
     c.line(kLeft, y + row.height, kLeft + kPlotWidth, y + row.height, "class=\"grid\"");
     if (row.lamp) {
-        c.rowName(y, slotName(s.scenario, true, row.slot));
         bars(
             c, s.buckets, l.count,
             [&](std::size_t i) { return ranges[i].high != 0.0 && ranges[i].low == ranges[i].high; }, y + 3,
@@ -395,8 +399,6 @@ void drawPanelRow(Canvas& c, const Chart::State& s, const Layout& l, const Panel
             kRowHeight - 6, "fill=\"#f0a020\" fill-opacity=\"0.45\"");
         return;
     }
-    // A meter's row has room for its range below the name.
-    c.rowName(y, slotName(s.scenario, true, row.slot), fixed(row.low, 0) + " to " + fixed(row.high, 0));
     const double high = row.high == row.low ? row.low + 1.0 : row.high;
     if (s.rawSource.count(row.slot)) {
         const auto raw = static_cast<std::size_t>(s.rawSource.at(row.slot));
