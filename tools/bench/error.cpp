@@ -17,10 +17,19 @@ std::string shown(std::string_view text, std::size_t limit) {
     return result;
 }
 
-std::string quoted(std::string_view text) { return "'" + shown(text) + "'"; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) of "'" + std::string.
+std::string quoted(std::string_view text) {
+    std::string result(1, '\'');
+    result.append(shown(text));
+    result.push_back('\'');
+    return result;
+}
 
 std::string located(std::string_view file, int line, const std::string& message) {
-    return shownName(file) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message;
+    std::string result = shownName(file);
+    if (line > 0) result.append(":").append(std::to_string(line));
+    result.append(": ").append(message);
+    return result;
 }
 
 BenchError::BenchError(int status, std::string message, std::string file, int line) : status_(status) {

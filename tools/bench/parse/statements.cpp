@@ -218,7 +218,9 @@ Expectation parseExpect(const Words& words, std::size_t i) {
     if (compare == nullptr) {
         std::string list;
         for (const CompareWord& row : kCompareWords) {
-            if (row.listed) list += (list.empty() ? "" : " ") + std::string(row.word);
+            if (!row.listed) continue;
+            if (!list.empty()) list += ' ';
+            list += row.word;
         }
         refuse("expected a comparison (" + list + "), got " + quoted(words[i]));
     }
