@@ -45,7 +45,10 @@ void refuse(const std::string& message) { throw BenchError(kBadInput, message); 
 
 std::vector<std::string> printed(const BenchError& error) {
     if (error.lines().size() > 1) return error.lines();
-    return {"bench: " + error.lines().front()};
+    // A message that names its command ("bench ini: ...") or is a usage line stands as it is.
+    const std::string& line = error.lines().front();
+    if (line.starts_with("bench ") || line.starts_with("usage: ")) return {line};
+    return {"bench: " + line};
 }
 
 void Diagnostics::add(int line, const std::string& message) {

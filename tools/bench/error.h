@@ -61,8 +61,9 @@ private:
 // that knows the file and line adds them (see Diagnostics::take).
 [[noreturn]] void refuse(const std::string& message);
 
-// The one printer's lines for an error: a single message after "bench: ", a list (a scenario's
-// errors and the bench's summary of them) as it is.
+// The one printer's lines for an error: a single message after "bench: " (unless it names its
+// command, "bench ini: ...", or is a usage line), a list (a scenario's errors and the bench's
+// summary of them) as it is.
 std::vector<std::string> printed(const BenchError& error);
 
 // The errors of one file, in order, up to kMaxErrors: a binary or mangled file gives a screenful,

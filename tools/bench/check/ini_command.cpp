@@ -16,18 +16,23 @@ constexpr std::size_t kMaxFileSize = 1 << 20;  // an INI file of these plug-ins 
 constexpr std::size_t kMaxWarnings = 50;
 const char* const kUsage = "usage: bench ini FILE [--plugin NAME]";
 
-[[noreturn]] void refuseIni(const std::string& message) { throw BenchError(kBadInput, "ini: " + message); }
+[[noreturn]] void refuseIni(const std::string& message) {
+    throw BenchError(kBadInput, "bench ini: " + message);
+}
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
-std::string pluginList() {
+// "Tavrel, Quinsora and Vesk", with the last word given.
+std::string pluginList(const char* last) {
     std::string list;
     const auto& names = knownPlugins();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) list += i + 1 == names.size() ? last : ", ";
+        list += names[i];
+    }
     return list;
 }
 
@@ -61,12 +66,12 @@ std::string pluginFor(const std::string& named, const std::string& file, const s
         for (const std::string& name : knownPlugins()) {
             if (stem == lower(name)) return name;
         }
-        refuseIni("--plugin " + quoted(named) + ": the bench knows the settings of " + pluginList());
+        refuseIni("--plugin " + quoted(named) + ": the bench knows the settings of " + pluginList(" and "));
     }
     const std::string plugin = guessPlugin(file, text);
     if (plugin.empty())
         refuseIni("cannot tell which plug-in reads " + shownName(file) + ": name it with --plugin " +
-                  pluginList());
+                  pluginList(" or "));
     return plugin;
 }
 
@@ -115,13 +120,9 @@ int iniCommand(const std::vector<std::string>& args, std::ostream& out) {
 
     out << shownName(file) << ": as " << plugin << " reads it (the file is not changed)\n\n";
     printSettings(check, out);
-    // Keys missing from a plug-in's own file are looked for in ATS.ini, unless it has no file of its
-    // own to create (its settings are all read only).
-    const bool createsFile = std::any_of(check.settings.begin(), check.settings.end(),
-                                         [](const ResolvedSetting& s) { return s.entry.written; });
-    if (createsFile)
-        out << "A key missing here takes its value from ATS.ini in the simulator's folder, if that sets "
-               "it.\n\n";
+    // Every plug-in reads ATS.ini first (its settings store is made from it), then its own file over
+    // it: a key its own file leaves out keeps the value ATS.ini gives.
+    out << "A key missing here takes its value from ATS.ini in the simulator's folder, if that sets it.\n\n";
     for (const std::string& message : check.notes) out << message << "\n";
     std::size_t shown = 0;
     for (const std::string& message : check.warnings) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "ats_plugins.h"
 #include "tools/bench/error.h"
 #include "tools/bench/parse/numbers.h"
 
@@ -285,7 +286,8 @@ void parsePlugin(LineContext& c, Seen& seen) {
     expectCount(c.words, 2, "plugin NAME");
     if (seen.plugin) refuse("the plug-in is already named on line " + std::to_string(seen.plugin));
     if (!isBarePluginName(c.words[1])) {
-        refuse("expected a plug-in name such as Tavrel, not a path, got " + quoted(c.words[1]) +
+        refuse("expected a plug-in name such as " + std::string(host::kPluginNames[0]) +
+               ", not a path, got " + quoted(c.words[1]) +
                ": the bench loads plug-ins from its own folder; run a library elsewhere with "
                "'--plugin PATH' on the command line");
     }

@@ -50,8 +50,13 @@ RunEnd runPrivately(const Scenario& scenario, const std::string& library, const 
     options.captureNotices = true;
     std::string error;
     host::PrivatePlugin::Failure failure{};
-    std::unique_ptr<host::PrivatePlugin> plugin =
-        host::PrivatePlugin::open(library, options, &error, &failure);
+    std::unique_ptr<host::PrivatePlugin> plugin;
+    try {
+        plugin = host::PrivatePlugin::open(library, options, &error, &failure);
+    } catch (const std::filesystem::filesystem_error& refused) {
+        // No private folder could be made: the machine's temporary folder refuses.
+        throw BenchError(kBadOutput, std::string("no private folder for the run: ") + refused.what());
+    }
     if (!plugin && failure == host::PrivatePlugin::Failure::Machine) {
         throw BenchError(kBadOutput, shownName(library) + ": " + error +
                                          " (the machine's limit, such as a full disk or a file-size limit, "
