@@ -35,10 +35,9 @@ struct Option {
     const OutputKind* output = nullptr;  // a file output's row of the registry
 };
 
-void setTime(const std::string& name, const std::string& value, std::int32_t* ms) {
+void setTime(const std::string& value, std::int32_t* ms) {
     if (!parseTimeText(value, ms))
         refuse("--from and --to take a time in seconds (12.5) or milliseconds (12500ms)");
-    (void)name;
 }
 
 const std::vector<Option>& optionTable() {
@@ -65,12 +64,12 @@ const std::vector<Option>& optionTable() {
              "the timeline shows only frames in this range: seconds (12.5) or\nmilliseconds (12500ms)", true,
              [](Options& o, const std::string& v) {
                  o.from = v;
-                 setTime("--from", v, &o.fromMs);
+                 setTime(v, &o.fromMs);
              }},
             {"--to", nullptr, nullptr, "", true,
              [](Options& o, const std::string& v) {
                  o.to = v;
-                 setTime("--to", v, &o.toMs);
+                 setTime(v, &o.toMs);
              }},
             {"--quiet", "-q", "-q, --quiet", "the timeline shows calls and handles only", false,
              [](Options& o, const std::string&) { o.level = TimelineOptions::Level::Quiet; }},

@@ -2,6 +2,8 @@
 // outputs' rows come from the outputs' registry), and the run of the scenarios it names.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
