@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "frame/settings_meaning.h"
 #include "frame/settings_store.h"
 
 namespace door {
@@ -21,6 +22,23 @@ struct DoorSettings {
 
     // "doorlock" and "ReOpen" are read only: a created file never holds them.
     bool visitEntries(frame::SettingsFile& file, std::int32_t mode);
+
+    // What each setting means, for an author checking an INI file (frame/settings_meaning.h).
+    static constexpr frame::SettingMeaning kMeanings[] = {
+        {"closetime", frame::SettingKind::TimeMs, "ms", 1, 600000,
+         "a closing with open doors ends in the frame it starts", "more than ten minutes"},
+        {"doorlock", frame::SettingKind::Flag, "", 0, 1, "any value but 0 counts as on (1)",
+         "any value but 0 counts as on (1)"},
+        {"DoorNum", frame::SettingKind::Count, "doors", 1, 2147483647,
+         "doors never open by chance (DoorNum 0 or less)", ""},
+        {"DIR", frame::SettingKind::Flag, "", 0, 1, "any value but 0 counts as on (1)",
+         "any value but 0 counts as on (1)"},
+        {"DoorL", frame::SettingKind::Unused, ""},
+        {"DoorR", frame::SettingKind::Unused, ""},
+        {"DoorC", frame::SettingKind::Unused, ""},
+        {"DoorCar", frame::SettingKind::Unused, ""},
+        {"ReOpen", frame::SettingKind::Unused, ""},
+    };
 };
 
 }  // namespace door

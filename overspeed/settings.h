@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "frame/settings_meaning.h"
 #include "frame/settings_store.h"
 
 namespace overspeed {
@@ -11,6 +12,11 @@ struct OverspeedSettings {
     std::string F7UnlockKey;  // read at start-up; nothing depends on it
 
     bool visitEntries(frame::SettingsFile& file, std::int32_t mode);
+
+    // What each setting means, for an author checking an INI file (frame/settings_meaning.h).
+    static constexpr frame::SettingMeaning kMeanings[] = {
+        {"F7UnlockKey", frame::SettingKind::Unused, ""},
+    };
 };
 
 }  // namespace overspeed

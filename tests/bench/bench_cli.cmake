@@ -91,6 +91,8 @@ check("version" 0 "bench 1." --version)
 check("--only=value" 0 "expectation(s) met" ${SCENARIOS}/vesk-steady-overspeed.scn --only=calls --from=0 --to 1)
 check("--only with an unknown kind" 2 "--only: unknown item 'nothing-such'" ${SCENARIOS}/vesk-steady-overspeed.scn --only nothing-such)
 check("--from without a time" 2 "--from and --to take a time" ${SCENARIOS}/vesk-steady-overspeed.scn --from soon)
+check("--from after --to: a range without frames" 2 "--from 30 comes after --to 10" ${SCENARIOS}/vesk-steady-overspeed.scn
+  --from 30 --to 10)
 check("--only takes a value" 2 "--only needs a value" ${SCENARIOS}/vesk-steady-overspeed.scn --only)
 check("--opt=value" 0 "csv: " ${SCENARIOS}/vesk-steady-overspeed.scn --check --csv=eq.csv)
 execute_process(COMMAND ${BENCH} --check - INPUT_FILE ${FIXTURES}/fails.scn WORKING_DIRECTORY ${WORK}
@@ -133,6 +135,34 @@ check("junit over a scenario of the list" 2 "--junit mine.scn is the scenario" m
   --junit mine.scn)
 expect_file("outputs over the scenario" ${WORK}/mine.scn "${mine}")
 
+# One scenario takes its chart and a JUnit report together.
+file(REMOVE ${WORK}/one.svg ${WORK}/one.xml)
+check("one scenario with a chart and a JUnit report" 0 "chart: " mine.scn --svg one.svg --junit one.xml)
+set(junit "")
+if(EXISTS ${WORK}/one.xml)
+  file(READ ${WORK}/one.xml junit)
+endif()
+if(NOT EXISTS ${WORK}/one.svg OR NOT junit MATCHES "tests=\"1\" failures=\"0\".*name=\"mine\"")
+  message(SEND_ERROR "one scenario with a chart and a JUnit report: expected both, got:\n${junit}")
+endif()
+
+# A folder run reports each scenario and goes on, also past a recording whose version check after
+# its last frame differs; its status is the worst, and its JUnit report is written.
+file(MAKE_DIRECTORY ${WORK}/replays)
+file(WRITE ${WORK}/replays/a-late-version.scn
+  "plugin Vesk\nframe 0ms 0 0 0 0 0 0 0 0 0 expect 0 0 0 0\ncall GetPluginVersion 7\n")
+file(WRITE ${WORK}/replays/b-fine.scn "plugin Vesk\nend 1\nat 1 expect brake = 0\n")
+file(REMOVE ${WORK}/replays.xml)
+check("a late call result that differs is a failure, and the run goes on" 1
+  "ok     replays/b-fine.scn" replays --plugin ${BIN}/bench_fake_plugin${CMAKE_SHARED_LIBRARY_SUFFIX} --junit replays.xml)
+set(junit "")
+if(EXISTS ${WORK}/replays.xml)
+  file(READ ${WORK}/replays.xml junit)
+endif()
+if(NOT junit MATCHES "tests=\"2\" failures=\"1\" errors=\"0\".*GetPluginVersion: expected 7, got 131072")
+  message(SEND_ERROR "a late call result: expected a JUnit report with its failure, got:\n${junit}")
+endif()
+
 # An output through a link replaces the file the link leads to, with its permissions, and leaves
 # the link; a pipe (as a device such as /dev/null) is written straight into, never replaced by a
 # file.
@@ -161,6 +191,10 @@ endif()
 # A failed write says why, has a status of its own and leaves the old file as it was.
 file(MAKE_DIRECTORY ${WORK}/folder.csv)
 check("a folder in the way" 4 "cannot write the csv folder.csv: a folder is in the way" mine.scn --csv folder.csv)
+check_not("a folder in the way is said before the run" "bench: running" mine.scn --csv folder.csv)
+file(MAKE_DIRECTORY ${WORK}/folder.xml)
+check_not("a report's folder in the way is said before the run" "expectation(s) met" mine.scn ${FIXTURES}/fails.scn
+  --junit folder.xml)
 file(WRITE ${WORK}/old.csv "old contents\n")
 execute_process(COMMAND bash -c "ulimit -f 200 && exec \"$0\" \"$@\"" ${BENCH} ${FIXTURES}/wide.scn
   --plugin ${BIN}/bench_fake_plugin${CMAKE_SHARED_LIBRARY_SUFFIX} --check --csv old.csv WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -168,6 +202,13 @@ if(NOT rc EQUAL 4 OR NOT err MATCHES "cannot write the csv old.csv: File too lar
   message(SEND_ERROR "a write beyond the file-size limit: expected exit 4 and the reason, got ${rc}:\n${out}${err}")
 endif()
 expect_file("a failed write" ${WORK}/old.csv "old contents\n")
+# A private copy that the machine's file-size limit refuses is the machine's limit, not the library's.
+execute_process(COMMAND bash -c "ulimit -f 1 && exec \"$0\" \"$@\"" ${BENCH} mine.scn --check
+  --plugin ${BIN}/bench_fake_plugin${CMAKE_SHARED_LIBRARY_SUFFIX} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc
+  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 4 OR NOT err MATCHES "File too large.*not a fault of the library")
+  message(SEND_ERROR "a private copy beyond the file-size limit: expected exit 4 and the reason, got ${rc}:\n${out}${err}")
+endif()
 file(GLOB leftovers ${WORK}/.old.csv.*)
 if(leftovers)
   message(SEND_ERROR "a failed write left ${leftovers}")
@@ -189,6 +230,15 @@ if(NOT SANITIZED)
   check_not("no notice with --check" "Quinsora${CMAKE_SHARED_LIBRARY_SUFFIX}" ${SCENARIOS}/quinsora-defaults.scn
     --check)
 endif()
+
+# bench ini: its statuses and messages go through the one printer.
+file(WRITE ${WORK}/Tavrel.ini "[DATA]\r\nclosetime=1s\r\n")
+check("bench ini: a misread value" 1 "closetime=1s is read as 1 ms" ini Tavrel.ini)
+check("bench ini: an unknown option" 2 "bench ini: unknown option '--x'" ini Tavrel.ini --x)
+check("bench ini: a plug-in it has no settings of" 2 "the bench knows the settings of Tavrel, Quinsora and Vesk"
+  ini Tavrel.ini --plugin Nothing)
+check("bench ini: a binary file" 2 "is not a text file" ini ${BIN}/bench_not_a_plugin${CMAKE_SHARED_LIBRARY_SUFFIX}
+  --plugin Vesk)
 
 # Scenario files that are no scenarios.
 check("a byte-order mark" 0 "expectation(s) met" ${FIXTURES}/bom.scn --check)

@@ -8,10 +8,13 @@
 #include <sstream>
 #include <string>
 
-#include "tools/bench/ini_check.h"
-#include "tools/bench/report.h"
-#include "tools/bench/run.h"
-#include "tools/bench/scenario.h"
+#include "tools/bench/check/checker.h"
+#include "tools/bench/check/ini_check.h"
+#include "tools/bench/error.h"
+#include "tools/bench/outputs/chart.h"
+#include "tools/bench/outputs/csv.h"
+#include "tools/bench/outputs/timeline.h"
+#include "tools/bench/run/runner.h"
 #include "tools/host/temp_folder.h"
 
 namespace {
@@ -85,7 +88,9 @@ TEST(Timeline, FoldsABlinkingLampWithoutBuryingTheCallsAroundIt) {
     EXPECT_EQ(normal.find("3.500"), std::string::npos) << "a folded blink is not shown:\n" << normal;
     EXPECT_NE(normal.find("calls    HornBlow 1"), std::string::npos) << normal;
     EXPECT_NE(normal.find("calls    SetPower 2"), std::string::npos) << normal;
-    EXPECT_NE(normal.find("7 blink: stops blinking at 0"), std::string::npos) << normal;
+    // The last change comes at 6 s; the second change due (at 7 s) does not come: stopped there.
+    EXPECT_NE(normal.find("   7.000     0.0  panel    7 blink: stops blinking at 0\n"), std::string::npos)
+        << normal;
 
     bench::TimelineOptions verbose;
     verbose.level = bench::TimelineOptions::Level::Verbose;
@@ -95,7 +100,7 @@ TEST(Timeline, FoldsABlinkingLampWithoutBuryingTheCallsAroundIt) {
 TEST(Timeline, OnlyAndTimeRangeChooseTheRows) {
     const Scenario s = scenarioFrom("plugin Fake\nend 10\nlabel panel 7 blink\nat 1 power 1\nat 6 power 2\n");
     bench::TimelineOptions options;
-    ASSERT_EQ(bench::parseOnly("calls", s, &options), "");
+    ASSERT_NO_THROW(bench::parseOnly("calls", s, &options));
     options.fromMs = 5000;
     const std::string text = timeline(s, options);
     EXPECT_EQ(text.find("SetPower 1"), std::string::npos) << text;
@@ -103,10 +108,17 @@ TEST(Timeline, OnlyAndTimeRangeChooseTheRows) {
     EXPECT_EQ(text.find("panel"), std::string::npos) << text;
 
     bench::TimelineOptions byLabel;
-    ASSERT_EQ(bench::parseOnly("blink", s, &byLabel), "");
+    ASSERT_NO_THROW(bench::parseOnly("blink", s, &byLabel));
     EXPECT_TRUE(byLabel.panel[7]);
     EXPECT_FALSE(byLabel.calls);
-    EXPECT_NE(bench::parseOnly("blinker", s, &byLabel).find("unknown item 'blinker'"), std::string::npos);
+    try {
+        bench::parseOnly("blinker", s, &byLabel);
+        ADD_FAILURE() << "an unknown item is taken";
+    } catch (const bench::BenchError& error) {
+        EXPECT_EQ(error.status(), bench::kBadInput);
+        EXPECT_NE(std::string(error.what()).find("unknown item 'blinker'"), std::string::npos)
+            << error.what();
+    }
 }
 
 // The streaming run with the bench's hooks: progress is asked before every frame, the plug-in's
@@ -126,12 +138,12 @@ TEST(Timeline, ShowsThePluginsNoticeInItsFrameWhateverTheFilter) {
         return {"notice " + std::to_string(asked)};
     };
     bench::TimelineOptions options;
-    ASSERT_EQ(bench::parseOnly("panel:8", s, &options), "");
+    ASSERT_NO_THROW(bench::parseOnly("panel:8", s, &options));
     std::ostringstream out;
     bench::Timeline timeline(out, s, options);
-    const std::vector<std::string> closing = bench::run(
+    const bench::RunEnd end = bench::run(
         s, Fake::api(), [&](const bench::FrameRecord& r) { timeline.frame(r); }, hooks);
-    timeline.closing(closing);
+    timeline.closing(end.closingNotices);
     const std::string text = out.str();
 
     ASSERT_EQ(static_cast<std::int64_t>(ticks.size()), bench::frameCount(s));

@@ -8,8 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "tools/bench/run.h"
-#include "tools/bench/scenario.h"
+#include "tools/bench/check/checker.h"
+#include "tools/bench/parse/scenario.h"
+#include "tools/bench/run/runner.h"
 #include "tools/host/library_format.h"
 
 namespace {
@@ -80,14 +81,14 @@ TEST(ScenarioParser, AcceptsEachStatement) {
          "initialize\n",
          [](const Scenario& s) {
              ASSERT_EQ(s.events.size(), 6u);
-             EXPECT_EQ(s.events[0].kind, EventKind::DoorClose);
-             EXPECT_EQ(s.events[1].kind, EventKind::Initialize);
+             EXPECT_TRUE(s.events[0].is(frame::Call::DoorClose));
+             EXPECT_TRUE(s.events[1].is(frame::Call::Initialize));
              EXPECT_EQ(s.events[2].kind, EventKind::KeyboardDown);
              EXPECT_EQ(s.events[2].value, 'E');
-             EXPECT_EQ(s.events[3].kind, EventKind::SetBeaconData);
-             EXPECT_EQ(s.events[3].value, 87);
-             EXPECT_EQ(s.events[3].optional, -300);
-             EXPECT_EQ(s.events[4].kind, EventKind::KeyDown);
+             EXPECT_TRUE(s.events[3].is(frame::Call::SetBeaconData));
+             EXPECT_EQ(s.events[3].call.values[0], 87);
+             EXPECT_EQ(s.events[3].call.values[3], -300);
+             EXPECT_TRUE(s.events[4].is(frame::Call::KeyDown));
              EXPECT_EQ(s.events[5].kind, EventKind::KeyboardUp);
          }},
         {"clock jump", "at 5 clock 0:00:01\n",
@@ -101,10 +102,10 @@ TEST(ScenarioParser, AcceptsEachStatement) {
          "at 0 power 99\nat 0 brake -1\nat 0 reverser 1\nat 0 horn 2\nat 0 signal 4\n",
          [](const Scenario& s) {
              ASSERT_EQ(s.events.size(), 5u);
-             EXPECT_EQ(s.events[0].value, 99);
-             EXPECT_EQ(s.events[1].value, -1);
-             EXPECT_EQ(s.events[3].kind, EventKind::HornBlow);
-             EXPECT_EQ(s.events[4].kind, EventKind::SetSignal);
+             EXPECT_EQ(s.events[0].call.values[0], 99);
+             EXPECT_EQ(s.events[1].call.values[0], -1);
+             EXPECT_TRUE(s.events[3].is(frame::Call::HornBlow));
+             EXPECT_TRUE(s.events[4].is(frame::Call::SetSignal));
          }},
         {"expectation with a command name", "at 1 expect sound 154 = SoundOnce\n",
          [](const Scenario& s) {
@@ -292,6 +293,44 @@ TEST(ScenarioParser, ClipsLongTextInMessages) {
         EXPECT_LT(message.size(), 400u) << message.substr(0, 100);
         EXPECT_NE(message.find("xxx... ("), std::string::npos) << message.substr(0, 100);
     }
+}
+
+// A line refused is blamed once: no whole-file check blames what its refusal left missing.
+TEST(ScenarioParser, ARefusedLineLeavesNoSecondError) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string error;
+    } rows[] = {
+        {"a refused end line", "plugin Vesk\nend soon\n", "t.scn:2: expected the end time"},
+        {"a recording whose one frame is refused", "plugin Vesk\nframe 0ms x\n",
+         "t.scn:2: expected 'frame TIMEms"},
+        {"a recording whose one call is refused", "plugin Vesk\ncall Elapse\n",
+         "t.scn:2: expected an entry point"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bench::ParseResult result = bench::parseScenario(row.text, "t.scn");
+        ASSERT_EQ(result.errors.size(), 1u) << result.errors.back();
+        EXPECT_EQ(result.errors[0].rfind(row.error, 0), 0u) << result.errors[0];
+    }
+}
+
+// The replay form's messages are clipped and masked as the other statements' are.
+TEST(ScenarioParser, ClipsAndMasksTheReplayFormsText) {
+    const std::string word(300, 'x');
+    for (const std::string& line : {"call " + word, "call SetPower " + word, "keys " + word,
+                                    "frame 0ms 0 0 0 0 0 0 0 0 0 expect 0 0 0 0 panel " + word}) {
+        SCOPED_TRACE(line.substr(0, 20));
+        const bench::ParseResult result = bench::parseScenario("plugin Vesk\n" + line + "\n", "t.scn");
+        ASSERT_EQ(result.errors.size(), 1u);
+        EXPECT_LT(result.errors[0].size(), 400u) << result.errors[0];
+        EXPECT_NE(result.errors[0].find("... (300 bytes)"), std::string::npos) << result.errors[0];
+    }
+    const bench::ParseResult escape = bench::parseScenario("plugin Vesk\ncall SetPower \x1B[2J\n", "t.scn");
+    ASSERT_EQ(escape.errors.size(), 1u);
+    EXPECT_NE(escape.errors[0].find("got '?[2J'"), std::string::npos) << escape.errors[0];
+    EXPECT_EQ(escape.errors[0].find('\x1B'), std::string::npos) << "control bytes are not echoed";
 }
 
 TEST(ScenarioParser, BareTitleGivesAnEmptyTitle) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz/entry_calls.h"
-#include "tools/bench/scenario.h"
+#include "tools/bench/parse/scenario.h"
 
 namespace {
 

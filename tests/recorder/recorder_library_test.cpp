@@ -10,8 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "tools/bench/run.h"
-#include "tools/bench/scenario.h"
+#include "tools/bench/check/checker.h"
+#include "tools/bench/parse/scenario.h"
+#include "tools/bench/run/runner.h"
 #include "tools/host/plugin_library.h"
 #include "tools/host/temp_folder.h"
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/bench/run.h"
-#include "tools/bench/scenario.h"
+#include "tools/bench/check/checker.h"
+#include "tools/bench/parse/scenario.h"
+#include "tools/bench/run/runner.h"
 
 namespace {
 
@@ -29,9 +30,10 @@ TEST(ReplayForm, ParsesCallsKeysAndFramesInFileOrder) {
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
     const bench::Scenario& s = parsed.scenario;
     ASSERT_EQ(s.replay.steps.size(), 6u);
-    EXPECT_EQ(s.replay.steps[1].call, frame::Call::SetBeaconData);
-    EXPECT_EQ(s.replay.steps[1].distance, 125.5f);
-    EXPECT_EQ(s.replay.steps[1].values[3], -300);
+    const bench::Event& beacon = s.replayCalls.at(s.replay.steps[1].event);
+    EXPECT_TRUE(beacon.is(frame::Call::SetBeaconData));
+    EXPECT_EQ(beacon.call.distance, 125.5f);
+    EXPECT_EQ(beacon.call.values[3], -300);
     EXPECT_EQ(s.replay.steps[2].keys.at(1), (std::pair<int, std::uint8_t>{0x14, 0x01}));
     ASSERT_EQ(s.replay.frames.size(), 2u);
     EXPECT_EQ(s.replay.frames[0].state.current, -6.0f);
@@ -140,18 +142,19 @@ TEST(ReplayRun, StreamsFramesAndChecksEachAgainstTheRecording) {
     }
 }
 
-// A call result after the last frame has no frame to carry it: the replay says so, never drops it.
+// A call result after the last frame has no frame to carry it: the check names it as a difference
+// from the recording (a failure of the scenario, not an error of the run), never drops it.
 TEST(ReplayRun, ACallResultAfterTheLastFrameThatDiffersIsNotLost) {
     const bench::ParseResult parsed = bench::parseScenario(
         kHead + "frame 0ms 0 0 0 0 0 0 0 0 0 expect 0 0 0 0 panel 5=0\ncall GetPluginVersion 7\n", "r.scn");
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
     Fake::power = 0;
-    try {
-        bench::run(parsed.scenario, Fake::api(), [](const bench::FrameRecord&) {});
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "r.scn:3: GetPluginVersion: expected 7, got 131072");
-    }
+    bench::Checker checker(parsed.scenario);
+    const bench::RunEnd end =
+        bench::run(parsed.scenario, Fake::api(), [&](const bench::FrameRecord& r) { checker.frame(r); });
+    checker.end(end);
+    EXPECT_EQ(checker.failures(),
+              std::vector<std::string>{"r.scn:3: GetPluginVersion: expected 7, got 131072"});
 }
 
 }  // namespace

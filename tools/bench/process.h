@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 
 namespace bench {
 
@@ -28,5 +29,8 @@ bool isTerminal(std::FILE* stream);
 
 // Makes stdin deliver bytes as they are (no CRLF translation on Windows).
 void binaryStdin();
+
+// Opens a file by its path in the system's own form (wide on Windows, so that any name opens).
+std::FILE* openFile(const std::filesystem::path& path, const char* mode);
 
 }  // namespace bench

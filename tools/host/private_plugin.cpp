@@ -1,7 +1,9 @@
 // See tools/host/private_plugin.h.
 #include "tools/host/private_plugin.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -18,24 +20,52 @@ constexpr bool kCanCapture = true;
 
 constexpr const char* kNoticeFile = "notices.txt";
 
+// The error copyBytes gives for a source that cannot be read (its own errno is not kept).
+constexpr int kUnreadable = ENOENT;
+
+// Copies the file's bytes; 0, kUnreadable when the source cannot be read, or the errno of the
+// write that failed (EFBIG under a file-size limit, ENOSPC on a full disk), which a copy through the
+// system's copy call reports only as a generic input/output error.
+int copyBytes(const fs::path& from, const fs::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return kUnreadable;
+    errno = 0;
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!out) return errno != 0 ? errno : EIO;
+    std::vector<char> chunk(1 << 16);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        errno = 0;
+        if (!out.write(chunk.data(), in.gcount())) return errno != 0 ? errno : EIO;
+    }
+    if (in.bad()) return kUnreadable;
+    errno = 0;
+    out.close();
+    return out.fail() ? (errno != 0 ? errno : EIO) : 0;
+}
+
 }  // namespace
 
 PrivatePlugin::PrivatePlugin(const std::string& prefix) : folder_(prefix) {}
 
 std::unique_ptr<PrivatePlugin> PrivatePlugin::open(const std::string& library, const Options& options,
-                                                   std::string* error) {
+                                                   std::string* error, Failure* failure) {
+    if (failure != nullptr) *failure = Failure::Library;
     std::unique_ptr<PrivatePlugin> plugin(new PrivatePlugin(options.prefix));
     std::error_code failed;
     const fs::path copy = plugin->folder_.path() / fs::path(library).filename();
-    fs::copy_file(library, copy, fs::copy_options::overwrite_existing, failed);
-    if (failed) {
-        *error =
-            "cannot copy " + library + " into " + plugin->folder_.path().string() + ": " + failed.message();
+    const int copyError = copyBytes(library, copy);
+    if (copyError != 0) {
+        *error = "cannot copy " + library + " into " + plugin->folder_.path().string() + ": " +
+                 std::generic_category().message(copyError);
+        // A library that cannot be read is the library's fault; a copy that cannot be written is
+        // the machine's.
+        if (failure != nullptr && copyError != kUnreadable) *failure = Failure::Machine;
         return nullptr;
     }
     plugin->copy_ = copy.string();
     if (options.ini && !writeFile(plugin->iniPath(), *options.ini)) {
         *error = "cannot write " + plugin->iniPath();
+        if (failure != nullptr) *failure = Failure::Machine;
         return nullptr;
     }
     plugin->previousFolder_ = fs::current_path();

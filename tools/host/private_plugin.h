@@ -32,11 +32,16 @@ public:
         bool captureNotices = false;     // take what the library writes on stderr (see notices())
     };
 
+    // Why an open failed: the library (it could not be read, loaded or bound), or the machine (the
+    // private copy or its INI file could not be written: a full disk or a file-size limit).
+    enum class Failure { Library, Machine };
+
     // Copies, writes, switches the working folder and loads. On failure returns null with the
     // reason in *error (the loader's message, the missing entry points, a file that could not be
-    // written), and leaves the working folder and the temporary folders as they were.
+    // written) and, when failure is given, whose fault it is; and leaves the working folder and the
+    // temporary folders as they were.
     static std::unique_ptr<PrivatePlugin> open(const std::string& library, const Options& options,
-                                               std::string* error);
+                                               std::string* error, Failure* failure = nullptr);
 
     // Unloads the library (its shutdown work runs), restores the working folder, then removes
     // the temporary folder with everything the plug-in wrote into it.

@@ -11,8 +11,9 @@
 #include <memory>
 
 #include "ats_plugins.h"
-#include "tools/bench/run.h"
-#include "tools/bench/scenario.h"
+#include "tools/bench/check/checker.h"
+#include "tools/bench/parse/scenario.h"
+#include "tools/bench/run/runner.h"
 #include "tools/host/private_plugin.h"
 
 namespace {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Scenario throughput of the bench (a benchmark, not a test): frames per second and peak memory of
 # a 1,000,001-frame closed-loop run, with no outputs and with the CSV and the chart.
-# Usage: tools/perf/scenario_throughput.sh [BUILD_DIR]   (default build/native)
+# With "10m", the same run with 1 ms frames: 10,000,000 frames, the most one run may have (made
+# from the committed scenario, not committed itself: the CSV alone is 1.4 GB, in a temporary folder).
+# Usage: tools/perf/scenario_throughput.sh [BUILD_DIR] [10m]   (default build/native)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build/native}
@@ -10,6 +12,11 @@ scenario=$here/closed-loop-1m.scn
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 frames=1000001
+if [ "${2:-}" = 10m ]; then
+  sed -e 's/^step 10ms$/step 1ms/' -e 's/^end 10000$/end 9999.999/' "$scenario" >"$out/closed-loop-10m.scn"
+  scenario=$out/closed-loop-10m.scn
+  frames=10000000
+fi
 measure() {
   local name=$1
   shift

@@ -58,4 +58,8 @@ bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 void binaryStdin() {}
 
+std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
 }  // namespace bench

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 #include "tools/bench/process.h"
 
@@ -37,5 +38,10 @@ void endAsInterrupted(int) { ExitProcess(0xC000013A); }  // STATUS_CONTROL_C_EXI
 bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 void binaryStdin() { _setmode(_fileno(stdin), _O_BINARY); }
+
+std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
+    const std::wstring wide(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(path.c_str(), wide.c_str());
+}
 
 }  // namespace bench

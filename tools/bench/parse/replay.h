@@ -6,11 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "frame/entry_table.h"
 #include "frame/host.h"
+#include "tools/bench/vocabulary.h"
 
 namespace bench {
 
@@ -25,16 +26,14 @@ struct ReplayFrame {
     SlotWrites sound;
 };
 
+struct Event;
+
 struct ReplayStep {
     enum class Kind { Call, Keys, Frame };
     Kind kind = Kind::Frame;
     int line = 0;
-    frame::Call call{};                              // a call other than Elapse, as "call NAME ARGUMENTS"
-    std::int32_t values[5]{};                        // arguments; GetPluginVersion: the expected result
-    float distance = 0.0f;                           // SetBeaconData
     std::vector<std::pair<int, std::uint8_t>> keys;  // Keys: (virtual key, state byte)
     std::size_t frame = 0;                           // Frame: index into Replay::frames
-    std::string text;                                // how the timeline shows a call
     std::size_t event = 0;                           // Call: index into Scenario::replayCalls
 };
 
@@ -43,17 +42,17 @@ struct Replay {
     std::vector<ReplayFrame> frames;
 };
 
-// Whether a statement's first word belongs to the replay form: call, keys, frame.
-bool isReplayStatement(const std::string& head);
-
 struct Scenario;
 
-// The checks of a whole replay scenario: no keyframes, timed events, expectations or model beside
-// it, and at most kMaxFrames frames. Also sets the end time to the last frame's, and lists the
-// calls as events for the outputs (Scenario::replayCalls).
-void finishReplay(Scenario& scenario, std::vector<std::string>& errors);
+// Parses one statement of the replay form (call, keys, frame) into the scenario: a call becomes an
+// event of Scenario::replayCalls, timed when the replay is finished. Refuses a bad one with a
+// BenchError.
+void parseReplayStatement(Scenario& scenario, const std::vector<std::string>& words, int line);
 
-// Parses one replay statement into replay; returns what is wrong with it, or an empty string.
-std::string parseReplayStatement(Replay& replay, const std::vector<std::string>& words, int line);
+// The checks of a whole replay scenario: no keyframes, timed events, expectations or model beside
+// it, and at most kMaxFrames frames, each added to diagnostics. Also sets the end time to the last
+// frame's and times each call by the frame it comes before.
+class Diagnostics;
+void finishReplay(Scenario& scenario, Diagnostics& diagnostics);
 
 }  // namespace bench

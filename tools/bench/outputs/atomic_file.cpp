@@ -1,5 +1,5 @@
-// See tools/bench/output.h.
-#include "tools/bench/output.h"
+// See tools/bench/outputs/atomic_file.h.
+#include "tools/bench/outputs/atomic_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -118,6 +118,11 @@ AtomicFile::AtomicFile(const fs::path& target) : target_(fs::absolute(target)) {
     // A link stays a link: the file it leads to is the one replaced, as a shell's > would write it.
     target_ = throughLinks(target_);
     std::error_code failed;
+    // Said before anything is written, so that a run is not made for an output that cannot be.
+    if (fs::is_directory(target_, failed)) {
+        error_ = "a folder is in the way";
+        return;
+    }
     const bool replacing = fs::is_regular_file(target_, failed);
     fs::create_directories(target_.parent_path(), failed);
     if (failed) {

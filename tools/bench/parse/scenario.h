@@ -1,5 +1,5 @@
 // A scenario: what the bench feeds a plug-in frame by frame, and what it expects back. The parser
-// is pure (text in, scenario or file:line messages out); docs/scenarios.md describes the format.
+// is pure (text in, scenario or FILE:LINE messages out); docs/scenarios.md describes the format.
 #pragma once
 
 #include <array>
@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "frame/host.h"
-#include "tools/bench/replay.h"
+#include "tools/bench/error.h"
+#include "tools/bench/parse/replay.h"
+#include "tools/bench/vocabulary.h"
 
 namespace bench {
-
-// The inputs that keyframes give, interpolated linearly between keyframes.
-enum class Channel { Speed, Bc, Mr, Er, Bp, Sap, Current, Position };
-inline constexpr int kChannelCount = 8;
-const char* channelName(Channel channel);
 
 struct Keyframe {
     std::int32_t timeMs;
@@ -23,36 +20,25 @@ struct Keyframe {
     int line = 0;  // where the scenario gives it
 };
 
-// Calls the bench makes between frames, before the first frame at or after their time.
+// What the bench does between frames, before the first frame at or after the event's time: a call
+// into the plug-in, a key of the keyboard it reads, or a jump of the clock.
 enum class EventKind {
-    SetPower,
-    SetBrake,
-    SetReverser,
-    KeyboardDown,  // a key held on the keyboard the plug-in reads (virtual-key code)
+    Call,
+    KeyboardDown,  // a key held on the keyboard the plug-in reads (virtual-key code in value)
     KeyboardUp,
-    KeyDown,  // the KeyDown and KeyUp entry points (the host's key numbers)
-    KeyUp,
-    HornBlow,
-    DoorOpen,
-    DoorClose,
-    SetSignal,
-    SetBeaconData,
-    Initialize,
     SetClock,  // not a call: the clock jumps so that this time reads `value` ms
 };
 
 struct Event {
-    std::int32_t timeMs;
-    EventKind kind;
-    std::int32_t value;     // notch, key, horn, signal, beacon type, Initialize argument
-    std::int32_t optional;  // the beacon's optional number
-    std::string text;       // how the timeline shows it
+    std::int32_t timeMs = 0;
+    EventKind kind = EventKind::Call;
+    CallArguments call;      // kind Call
+    std::int32_t value = 0;  // the key or the clock
+    std::string text;        // how the timeline shows it
     int line = 0;
-};
 
-// What an expectation looks at.
-enum class Output { Brake, Power, Reverser, ConstantSpeed, Panel, Sound, Speed, Position };
-enum class Compare { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, Untouched };
+    bool is(frame::Call which) const { return kind == EventKind::Call && call.call == which; }
+};
 
 inline constexpr int kAllSlots = -1;
 
@@ -113,6 +99,8 @@ struct Scenario {
     std::array<SlotLabel, frame::kSlotCount> soundLabels;
     Replay replay;                   // a recording: calls and exact frames instead of keyframes and events
     std::vector<Event> replayCalls;  // the recording's calls, as the timeline and chart show them
+
+    bool isReplay() const { return !replay.steps.empty(); }
 };
 
 // The most frames one run may have. The bench streams the frames, so this bounds the time a run
@@ -125,11 +113,8 @@ struct ParseResult {
     bool stopped = false;             // errors reached kMaxErrors and the rest of the file was not read
 };
 
-// The parser stops after this many errors: a binary or mangled file gives a screenful, not a flood.
-inline constexpr std::size_t kMaxErrors = 20;
-
-// The longest piece of a scenario quoted in a message; longer text is clipped with "...".
-inline constexpr std::size_t kMaxQuoted = 60;
+// The parser stops after this many errors.
+inline constexpr std::size_t kMaxErrors = Diagnostics::kMaxErrors;
 
 // The vehicle's notch counts: at least 1, at most this.
 inline constexpr std::int32_t kMaxNotches = 100;
@@ -139,21 +124,11 @@ inline constexpr std::int32_t kMaxNotches = 100;
 // opening a scenario never loads a library from elsewhere.
 bool isBarePluginName(const std::string& name);
 
-// The text quoted for a message: clipped to kMaxQuoted bytes, control bytes shown as '?'.
-std::string quoted(const std::string& text);
-
 ParseResult parseScenario(const std::string& text, const std::string& file);
 
 // The value of a channel at a time: linear between keyframes, the first value before the first
 // keyframe, the last after the last; fallback without keyframes. At a time with two keyframes (a
 // jump) the later one counts from that time on.
 double valueAt(const std::vector<Keyframe>& keyframes, std::int32_t timeMs, double fallback);
-
-// A time as the scenario writes it ("12.5", "12.5s", "12500ms"), for the command line; false when
-// it is not one.
-bool parseTimeText(const std::string& text, std::int32_t* ms);
-
-// Names of sound and constant-speed commands, or the number as text.
-std::string soundName(std::int32_t value);
 
 }  // namespace bench

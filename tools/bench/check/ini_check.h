@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/bench/settings_tables.h"
+#include "tools/bench/check/settings_tables.h"
 
 namespace bench {
 
@@ -44,16 +44,18 @@ std::vector<std::string> scenarioIniWarnings(const std::string& plugin, const st
 // when neither tells.
 std::string guessPlugin(const std::string& fileName, const std::string& text);
 
-// The command: bench ini FILE [--plugin NAME]. Exit status 0 when nothing is misread, 1 when a
-// warning was given, 2 for a bad command line or a file that is not an INI file.
-int iniCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The command: bench ini FILE [--plugin NAME]. Returns 0 when nothing is misread, 1 when a
+// warning was given; a bad command line or a file that is not an INI file is a BenchError of
+// status 2 (tools/bench/check/ini_command.cpp).
+int iniCommand(const std::vector<std::string>& args, std::ostream& out);
 
-// The panel slots a scenario's INI gives to a meter plug-in's readings: the key (without padding)
-// names the slot, and the input the slot averages is drawn behind it. Empty for other plug-ins.
+// The panel slots a scenario's INI gives to a plug-in's readings (its settings of the kind
+// PanelSlot): the key (without padding) names the slot, and the input the slot shows is drawn
+// behind it. Empty for a plug-in without such settings.
 struct MeterSlot {
     std::size_t slot;
     std::string key;
-    std::string input;  // "speed", "bc", ..., "current", "current-abs"
+    std::string input;  // the reading: "speed", "bc", ..., "current", "current-abs"
 };
 std::vector<MeterSlot> meterSlots(const std::string& plugin, const std::string& iniText);
 

@@ -17,8 +17,8 @@ namespace bench {
 class AtomicFile {
 public:
     // Makes the target's folder if missing and opens a temporary file beside the target (or opens
-    // the target itself, when it is a device or a pipe). On failure, error() says why and
-    // stream() discards what is written.
+    // the target itself, when it is a device or a pipe). On failure (a folder in the way, a folder
+    // that cannot be written), error() says why and stream() discards what is written.
     explicit AtomicFile(const std::filesystem::path& target);
     // Removes the temporary file unless commit() succeeded.
     ~AtomicFile();

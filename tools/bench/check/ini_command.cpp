@@ -1,0 +1,144 @@
+// The command "bench ini FILE [--plugin NAME]" (see tools/bench/check/ini_check.h): reads the file
+// with the care a stranger's file needs, tells the plug-in, and prints what it reads.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <ostream>
+
+#include "tools/bench/check/ini_check.h"
+#include "tools/bench/error.h"
+#include "tools/host/temp_folder.h"
+
+namespace bench {
+namespace {
+
+constexpr std::size_t kMaxFileSize = 1 << 20;  // an INI file of these plug-ins is a few hundred bytes
+constexpr std::size_t kMaxWarnings = 50;
+const char* const kUsage = "usage: bench ini FILE [--plugin NAME]";
+
+[[noreturn]] void refuseIni(const std::string& message) {
+    throw BenchError(kBadInput, "bench ini: " + message);
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// "Tavrel, Quinsora and Vesk", with the last word given.
+std::string pluginList(const char* last) {
+    std::string list;
+    const auto& names = knownPlugins();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) list += i + 1 == names.size() ? last : ", ";
+        list += names[i];
+    }
+    return list;
+}
+
+// The file's bytes, refused when it is missing, too large or not text.
+std::string readIniFile(const std::string& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error || !std::filesystem::is_regular_file(file, error)) refuseIni("no file at " + quoted(file));
+    if (size > kMaxFileSize)
+        refuseIni(shownName(file) + " is " + std::to_string(size) +
+                  " bytes, too large for an INI file of these plug-ins");
+    std::string text;
+    if (!host::readFile(file, &text)) refuseIni("cannot read " + shownName(file));
+    std::size_t control = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        control += byte == 0 || (byte < 0x20 && c != '\r' && c != '\n' && c != '\t' && c != '\f' &&
+                                 c != '\v' && c != '\x1A');
+    }
+    if (control > 0)
+        refuseIni(shownName(file) + " is not a text file (it holds " + std::to_string(control) +
+                  " control byte(s))");
+    return text;
+}
+
+// The plug-in named with --plugin (a name, or a library's path whose name says which), or the one
+// the file belongs to.
+std::string pluginFor(const std::string& named, const std::string& file, const std::string& text) {
+    if (!named.empty()) {
+        const std::string stem = lower(std::filesystem::path(named).stem().string());
+        for (const std::string& name : knownPlugins()) {
+            if (stem == lower(name)) return name;
+        }
+        refuseIni("--plugin " + quoted(named) + ": the bench knows the settings of " + pluginList(" and "));
+    }
+    const std::string plugin = guessPlugin(file, text);
+    if (plugin.empty())
+        refuseIni("cannot tell which plug-in reads " + shownName(file) + ": name it with --plugin " +
+                  pluginList(" or "));
+    return plugin;
+}
+
+void printSettings(const IniCheck& check, std::ostream& out) {
+    std::size_t width = 0;
+    for (const ResolvedSetting& s : check.settings)
+        width = std::max(width, s.entry.section.size() + bareKey(s.entry.key).size() + 3);
+    for (const ResolvedSetting& s : check.settings) {
+        std::string name = "[" + s.entry.section + "] " + bareKey(s.entry.key);
+        name.resize(std::max(width, name.size()), ' ');
+        std::string value = s.entry.integer ? s.value : quoted(s.value);
+        value.resize(std::max<std::size_t>(value.size(), 8), ' ');
+        out << "  " << name << " = " << value << "  ";
+        if (s.line)
+            out << "line " << s.line << (s.text == s.value ? "" : ", written " + quoted(s.text));
+        else
+            out << "not in the file: built in";
+        if (!s.entry.written) out << " (read only: never written when the plug-in creates its file)";
+        out << "\n";
+    }
+    out << "\n";
+}
+
+}  // namespace
+
+int iniCommand(const std::vector<std::string>& args, std::ostream& out) {
+    std::string file, plugin;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--plugin" && i + 1 < args.size())
+            plugin = args[++i];
+        else if (args[i].compare(0, 9, "--plugin=") == 0)
+            plugin = args[i].substr(9);
+        else if (!args[i].empty() && args[i][0] == '-')
+            refuseIni("unknown option " + quoted(args[i]) + "\n" + kUsage);
+        else if (file.empty())
+            file = args[i];
+        else
+            refuseIni("one INI file at a time");
+    }
+    if (file.empty()) throw BenchError(kBadInput, kUsage);
+    const std::string text = readIniFile(file);
+    plugin = pluginFor(plugin, file, text);
+    // The profile services find a bare name in another folder on Windows: give them the full path.
+    const std::string path = std::filesystem::absolute(file).string();
+    const IniCheck check = checkIni(plugin, text, path, file);
+
+    out << shownName(file) << ": as " << plugin << " reads it (the file is not changed)\n\n";
+    printSettings(check, out);
+    // Every plug-in reads ATS.ini first (its settings store is made from it), then its own file over
+    // it: a key its own file leaves out keeps the value ATS.ini gives.
+    out << "A key missing here takes its value from ATS.ini in the simulator's folder, if that sets it.\n\n";
+    for (const std::string& message : check.notes) out << message << "\n";
+    std::size_t shown = 0;
+    for (const std::string& message : check.warnings) {
+        if (shown++ == kMaxWarnings) {
+            out << shownName(file) << ": " << check.warnings.size() - kMaxWarnings
+                << " more warning(s) not shown\n";
+            break;
+        }
+        out << message << "\n";
+    }
+    if (check.warnings.empty()) {
+        out << shownName(file) << ": nothing misread\n";
+        return kPassed;
+    }
+    out << shownName(file) << ": " << check.warnings.size() << " warning(s)\n";
+    return kFailed;
+}
+
+}  // namespace bench

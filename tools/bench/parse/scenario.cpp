@@ -1,0 +1,240 @@
+// See tools/bench/parse/scenario.h. The format is line-oriented: one statement per line, words
+// separated by blanks, '#' starting a comment; times are seconds unless they end in "ms". The
+// statements are in parse/statements.cpp; here the file is read line by line, then checked whole.
+#include "tools/bench/parse/scenario.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "tools/bench/parse/statements.h"
+
+namespace bench {
+namespace {
+
+std::string secondsText(std::int64_t ms) {
+    std::ostringstream text;
+    text << static_cast<double>(ms) / 1000.0 << " s";
+    return text.str();
+}
+
+// Says why text is no scenario at all (binary, or UTF-16), or returns an empty string.
+std::string notTextProblem(const std::string& text) {
+    if (text.size() >= 2 &&
+        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+        return "not a text file: it is UTF-16; save it as UTF-8";
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) return "not a text file (a zero byte at byte " + std::to_string(nul) + ")";
+    return {};
+}
+
+// The frame that an event timed at timeMs reaches: the first frame at or after it.
+std::int64_t frameOf(std::int32_t timeMs, std::int32_t stepMs) {
+    return (static_cast<std::int64_t>(timeMs) + stepMs - 1) / stepMs * stepMs;
+}
+
+// An event whose effect a later event of the same kind replaces before the plug-in can see it: a
+// key of the keyboard (the plug-in reads the keyboard in a frame, so a press and a release before
+// the same frame is no press at all), or the clock. Calls all reach the plug-in and never clash.
+std::string stateOf(const Event& event) {
+    switch (event.kind) {
+        case EventKind::KeyboardDown:
+        case EventKind::KeyboardUp:
+            return "key " + std::to_string(event.value);
+        case EventKind::SetClock:
+            return "clock";
+        case EventKind::Call:
+            break;
+    }
+    return {};
+}
+
+std::string trimmedLine(const std::string& text) {
+    std::string copy = withoutComment(text);
+    const std::size_t last = copy.find_last_not_of(" \t");
+    return last == std::string::npos ? std::string() : copy.substr(0, last + 1);
+}
+
+// An INI line is taken as written, '#' and all: "ini" and one blank, then the line.
+bool takeIniLine(Scenario& scenario, const std::string& raw, int line) {
+    const std::size_t start = raw.find_first_not_of(" \t");
+    if (start == std::string::npos || raw.compare(start, 3, "ini") != 0 ||
+        (raw.size() != start + 3 && raw[start + 3] != ' ' && raw[start + 3] != '\t'))
+        return false;
+    scenario.hasIni = true;
+    scenario.iniLines.push_back(line);
+    scenario.ini += (raw.size() > start + 4 ? raw.substr(start + 4) : std::string()) + "\r\n";
+    return true;
+}
+
+// Reads every line; returns the number of the last one (1 for an empty file, as an editor shows it).
+int readLines(const std::string& input, Scenario& scenario, Seen& seen, Diagnostics& diagnostics) {
+    // A byte-order mark, as some Windows editors write at the start of a UTF-8 file, is no text.
+    const bool bom = input.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    std::istringstream in(bom ? input.substr(3) : input);
+    std::string raw;
+    int line = 0;
+    while (std::getline(in, raw)) {
+        ++line;
+        if (diagnostics.stopped()) break;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (takeIniLine(scenario, raw, line)) continue;
+        try {
+            parseLine(scenario, seen, raw, line);
+        } catch (const BenchError& error) {
+            diagnostics.add(line, error.lines().front() + " in " + quoted(trimmedLine(raw)));
+        }
+    }
+    return std::max(line, 1);
+}
+
+// Every event must reach the plug-in: it is made before the first frame at or after its time, so
+// it needs such a frame, and no later event may undo it before that frame.
+void checkEvents(const Scenario& scenario, Diagnostics& diagnostics) {
+    const std::int64_t lastFrame = scenario.endMs - scenario.endMs % scenario.stepMs;
+    std::map<std::string, const Event*> pending;  // per key or clock: the last event not yet seen
+    for (const Event& event : scenario.events) {
+        if (event.timeMs > scenario.endMs) {
+            diagnostics.add(event.line, "this event lies after the end of the run");
+            continue;
+        }
+        const std::int64_t frame = frameOf(event.timeMs, scenario.stepMs);
+        if (frame > lastFrame) {
+            diagnostics.add(event.line, "this event at " + secondsText(event.timeMs) +
+                                            " comes after the last frame (" + secondsText(lastFrame) +
+                                            ", frames every " + std::to_string(scenario.stepMs) +
+                                            " ms), so it would never reach the plug-in: end the run at " +
+                                            secondsText(frame) + " or later");
+            continue;
+        }
+        const std::string state = stateOf(event);
+        if (state.empty()) continue;
+        const auto earlier = pending.find(state);
+        if (earlier != pending.end() && frameOf(earlier->second->timeMs, scenario.stepMs) == frame) {
+            diagnostics.add(
+                earlier->second->line,
+                "'" + earlier->second->text + "' would never reach the plug-in: line " +
+                    std::to_string(event.line) + " ('" + event.text + "') replaces it before the frame at " +
+                    secondsText(frame) + "; the plug-in sees the " +
+                    (event.kind == EventKind::SetClock ? "clock" : "keyboard") + " only in a frame");
+        }
+        pending[state] = &event;
+    }
+}
+
+void checkExpectations(const Scenario& scenario, Diagnostics& diagnostics) {
+    for (const Expectation& expectation : scenario.expectations) {
+        if (expectation.fromMs > scenario.endMs) {
+            diagnostics.add(expectation.line, "this expectation lies after the end of the run");
+        } else if (expectation.fromMs == expectation.toMs && expectation.fromMs % scenario.stepMs != 0) {
+            diagnostics.add(expectation.line, "no frame at " + std::to_string(expectation.fromMs) +
+                                                  " ms: frames come every " +
+                                                  std::to_string(scenario.stepMs) + " ms");
+        }
+    }
+}
+
+// Each error names the line that holds the fault: the rate list, or the first model line when the
+// list is missing; the keyframe the model leaves no room for. A line already refused is not blamed
+// twice.
+void checkModel(const Scenario& scenario, const Seen& seen, Diagnostics& diagnostics) {
+    const TrainModel& model = scenario.model;
+    if (!model.enabled) return;
+    if (!diagnostics.blamed(seen.vehicle)) {
+        const auto brakes = static_cast<std::size_t>(std::max(scenario.vehicle.brakeNotches, 0)) + 1;
+        const auto powers = static_cast<std::size_t>(std::max(scenario.vehicle.powerNotches, 0));
+        if (model.brake.size() != brakes && !diagnostics.blamed(model.brakeLine)) {
+            diagnostics.add(model.brakeLine ? model.brakeLine : model.firstLine,
+                            "the train model needs " + std::to_string(brakes) +
+                                " brake rates (one per brake notch, the emergency notch last), got " +
+                                std::to_string(model.brake.size()));
+        }
+        if (model.power.size() != powers && !diagnostics.blamed(model.powerLine)) {
+            diagnostics.add(model.powerLine ? model.powerLine : model.firstLine,
+                            "the train model needs " + std::to_string(powers) +
+                                " power rates (one per power notch), got " +
+                                std::to_string(model.power.size()));
+        }
+    }
+    const auto& speeds = scenario.keyframes[static_cast<std::size_t>(Channel::Speed)];
+    const auto& positions = scenario.keyframes[static_cast<std::size_t>(Channel::Position)];
+    if (speeds.size() > 1)
+        diagnostics.add(speeds[1].line,
+                        "with a train model the speed comes from the model: give at most one speed keyframe");
+    if (!positions.empty()) {
+        diagnostics.add(positions.front().line,
+                        "with a train model the position comes from the model: give no position keyframes");
+    }
+}
+
+// The checks that need the whole file. What is missing is reported at the last line.
+void checkWhole(Scenario& scenario, const Seen& seen, int lastLine, Diagnostics& diagnostics) {
+    if (!seen.plugin) diagnostics.add(lastLine, "expected a 'plugin NAME' line");
+    // A refused end line, or a recording (whose last frame ends it), needs no other end line.
+    if (!seen.endWritten && !seen.replay) diagnostics.add(lastLine, "expected an 'end TIME' line");
+    finishReplay(scenario, diagnostics);
+    if (seen.end && scenario.endMs / scenario.stepMs + 1 > kMaxFrames) {
+        diagnostics.add(seen.end, "the run has " + std::to_string(scenario.endMs / scenario.stepMs + 1) +
+                                      " frames, more than " + std::to_string(kMaxFrames) +
+                                      ": lengthen the step or shorten the run");
+    }
+    std::stable_sort(scenario.events.begin(), scenario.events.end(),
+                     [](const Event& a, const Event& b) { return a.timeMs < b.timeMs; });
+    if (seen.end) {
+        checkEvents(scenario, diagnostics);
+        checkExpectations(scenario, diagnostics);
+    }
+    checkModel(scenario, seen, diagnostics);
+    for (auto& keyframes : scenario.keyframes) {
+        std::stable_sort(keyframes.begin(), keyframes.end(),
+                         [](const Keyframe& a, const Keyframe& b) { return a.timeMs < b.timeMs; });
+    }
+}
+
+}  // namespace
+
+bool isBarePluginName(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+    for (const char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '_' || c == '.';
+        if (!plain) return false;
+    }
+    return name.find("..") == std::string::npos;
+}
+
+ParseResult parseScenario(const std::string& input, const std::string& file) {
+    ParseResult result;
+    Scenario& scenario = result.scenario;
+    scenario.file = file;
+    Diagnostics diagnostics(file);
+    const std::string problem = notTextProblem(input);
+    if (!problem.empty()) {
+        diagnostics.add(0, problem);
+        result.errors = std::move(diagnostics.lines());
+        return result;
+    }
+    Seen seen;
+    const int lastLine = readLines(input, scenario, seen, diagnostics);
+    if (!diagnostics.stopped()) checkWhole(scenario, seen, lastLine, diagnostics);
+    result.stopped = diagnostics.stopped();
+    result.errors = std::move(diagnostics.lines());
+    return result;
+}
+
+double valueAt(const std::vector<Keyframe>& keyframes, std::int32_t timeMs, double fallback) {
+    if (keyframes.empty()) return fallback;
+    if (timeMs < keyframes.front().timeMs) return keyframes.front().value;
+    // The last keyframe at or before the time; with two at one time, the later one. A binary
+    // search, so a long recording with many keyframes costs little per frame.
+    const auto after = std::upper_bound(keyframes.begin(), keyframes.end(), timeMs,
+                                        [](std::int32_t t, const Keyframe& k) { return t < k.timeMs; });
+    const auto i = static_cast<std::size_t>(after - keyframes.begin()) - 1;
+    if (i + 1 == keyframes.size()) return keyframes[i].value;
+    const Keyframe& a = keyframes[i];
+    const Keyframe& b = keyframes[i + 1];
+    const double fraction = static_cast<double>(timeMs - a.timeMs) / static_cast<double>(b.timeMs - a.timeMs);
+    return a.value + (b.value - a.value) * fraction;
+}
+
+}  // namespace bench

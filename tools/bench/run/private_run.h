@@ -1,0 +1,29 @@
+// A scenario run against a private copy of the plug-in library (see tools/host/private_plugin.h):
+// the one place where a scenario's files (its INI file) are written beside the copy, and where the
+// library is looked up and checked before it is loaded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/bench/run/runner.h"
+
+namespace bench {
+
+// The library a scenario names ("plugin Tavrel"), beside the bench: Tavrel.so or Tavrel.dll.
+std::string libraryBesideProgram(const std::string& name);
+// Every library beside the bench: each may be a scenario's plug-in, and no output may replace one.
+std::vector<std::string> librariesBesideProgram();
+
+// Refuses (BenchError, kBadLibrary) a library this program cannot use: missing, unreadable, of
+// another system or architecture.
+void checkLibrary(const std::string& path);
+
+// Runs the scenario, frame by frame into the sink, with its INI text beside the private copy and
+// the plug-in's notices taken. Returns what the run left, with what the plug-in wrote at unload
+// among the closing notices. A library that cannot be loaded is a BenchError of status
+// kBadLibrary; a copy the machine cannot write (a full disk, a file-size limit) one of kBadOutput.
+RunEnd runPrivately(const Scenario& scenario, const std::string& library, const FrameSink& sink,
+                    RunHooks hooks);
+
+}  // namespace bench

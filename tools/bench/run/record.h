@@ -1,0 +1,67 @@
+// What one frame of a run leaves for the checks and the outputs: the vehicle state given, the
+// handles returned, the host's arrays with the slots written in this frame, the calls made before
+// it, and what the plug-in printed.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame/host.h"
+#include "frame/plugin.h"
+#include "tools/bench/parse/scenario.h"
+
+namespace bench {
+
+// The result of a call that gives one (GetPluginVersion), beside the event that made it: a
+// recording says what the call gave when it was recorded (the event's first value).
+struct CallResult {
+    const Event* event;
+    std::int32_t got;
+};
+
+struct FrameRecord {
+    std::int64_t index = 0;   // 0 for the first frame
+    std::int32_t timeMs = 0;  // scenario time
+    frame::VehicleState state{};
+    frame::Handles handles{};     // what Elapse returned
+    frame::DriverHandles driver;  // the driver's handles as the bench last set them
+    bool hostDoorsOpen = false;   // the simulator's doors, as DoorOpen and DoorClose last reported
+    std::array<std::int32_t, frame::kSlotCount> panel{};  // the host's arrays after the frame
+    std::array<std::int32_t, frame::kSlotCount> sound{};
+    std::bitset<frame::kSlotCount> panelWritten;  // the slots the plug-in wrote in this frame
+    std::bitset<frame::kSlotCount> soundWritten;
+    std::vector<const Event*> events;     // the calls made before this frame (into the scenario)
+    std::vector<std::string> notices;     // what the plug-in wrote on stderr, up to this frame's calls
+    std::vector<CallResult> callResults;  // results of this frame's calls, for a recording's check
+};
+
+// What a run leaves after its last frame.
+struct RunEnd {
+    std::vector<std::string> closingNotices;  // written at Dispose or unload
+    std::vector<CallResult> lateCalls;        // results of calls after the last frame (a recording's)
+};
+
+// Every frame of a run, kept whole: for tests and small runs. The bench itself streams.
+struct Recording {
+    std::vector<FrameRecord> frames;
+    std::vector<std::string> closingNotices;
+    std::vector<CallResult> lateCalls;
+};
+
+struct RunHooks {
+    // Called before every frame with the frames done and the total: shows progress, and may throw
+    // to stop the run.
+    std::function<void(std::int64_t done, std::int64_t total)> tick;
+    // The lines the plug-in has written on stderr since the last call (its notice); asked at the
+    // first frame, in frames with calls, and every 1024th frame.
+    std::function<std::vector<std::string>()> notices;
+};
+
+// Called once per frame with the frame just made; the record is reused for the next frame.
+using FrameSink = std::function<void(const FrameRecord&)>;
+
+}  // namespace bench
