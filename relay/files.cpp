@@ -8,6 +8,7 @@
 #include "frame/startup.h"
 #include "platform/export.h"
 #include "platform/library.h"
+#include "platform/loader.h"
 #include "platform/paths.h"
 #include "relay/session.h"
 
@@ -23,7 +24,7 @@ struct Resolved {
     std::string module;  // this library, links followed
     std::string folder;  // its folder, links followed, without a separator at the end
 };
-Resolved resolved;
+Resolved resolved ATS_BEFORE_LOADER_HOOK;
 
 std::size_t nameStart(const std::string& path) {
     return path.find_last_of("/\\") + 1;  // npos + 1 == 0
