@@ -164,6 +164,47 @@ void checkTargets() {
     }
 }
 
+// Asks each plug-in its interface version, and names in the log one that reports another than ours
+// (once); the chain itself reports ours.
+std::int32_t versions() {
+    for (int i = 0; i < linkCount; ++i) {
+        Link& link = links[static_cast<std::size_t>(i)];
+        if (!running(link) || link.plugin->api.GetPluginVersion == nullptr) continue;
+        const std::int32_t version =
+            relay::into(*link.plugin, [&] { return link.plugin->api.GetPluginVersion(); });
+        if (version != frame::kInterfaceVersion && !link.versionNoted) {
+            link.versionNoted = true;
+            relay::log(linkName(i) + " reports interface version " + std::to_string(version) +
+                       "; the chain talks version " + std::to_string(frame::kInterfaceVersion) + " to it");
+        }
+    }
+    return frame::kInterfaceVersion;
+}
+
+// A call other than Elapse: the driver's handles to the first running plug-in only, which
+// remembers them as given; every other call to each plug-in in list order.
+template <frame::Call call, auto entry>
+struct Forward {
+    template <class... Arguments>
+    static auto run(const Arguments&... arguments) {
+        if constexpr (call == frame::Call::GetPluginVersion) {
+            return versions();
+        } else if constexpr (call == frame::Call::SetPower || call == frame::Call::SetBrake ||
+                             call == frame::Call::SetReverser) {
+            Link* const first = firstRunning();
+            if (first == nullptr) return;
+            relay::Plugin& plugin = *first->plugin;
+            if (plugin.api.*entry != nullptr) relay::into(plugin, [&] { (plugin.api.*entry)(arguments...); });
+            std::int32_t& given = call == frame::Call::SetPower   ? first->given.power
+                                  : call == frame::Call::SetBrake ? first->given.brake
+                                                                  : first->given.reverser;
+            given = (arguments, ...);
+        } else {
+            toEach(entry, arguments...);
+        }
+    }
+};
+
 }  // namespace
 }  // namespace chain
 
@@ -243,49 +284,6 @@ void relay::forward::end(relay::End) {
     c::tracking = false;
 }
 
-std::int32_t relay::forward::GetPluginVersion() {
-    for (int i = 0; i < c::linkCount; ++i) {
-        c::Link& link = c::links[static_cast<std::size_t>(i)];
-        if (!c::running(link) || link.plugin->api.GetPluginVersion == nullptr) continue;
-        const std::int32_t version =
-            relay::into(*link.plugin, [&] { return link.plugin->api.GetPluginVersion(); });
-        if (version != frame::kInterfaceVersion && !link.versionNoted) {
-            link.versionNoted = true;
-            relay::log(c::linkName(i) + " reports interface version " + std::to_string(version) +
-                       "; the chain talks version " + std::to_string(frame::kInterfaceVersion) + " to it");
-        }
-    }
-    return frame::kInterfaceVersion;
-}
-
-// The driver's handle calls: to the first plug-in only, which remembers them as given.
-#define CHAIN_DRIVER_HANDLE(name, field)                                          \
-    void relay::forward::name(std::int32_t value) {                               \
-        c::Link* first = c::firstRunning();                                       \
-        if (first == nullptr) return;                                             \
-        if (first->plugin->api.name != nullptr)                                   \
-            relay::into(*first->plugin, [&] { first->plugin->api.name(value); }); \
-        first->given.field = value;                                               \
-    }
-CHAIN_DRIVER_HANDLE(SetPower, power)
-CHAIN_DRIVER_HANDLE(SetBrake, brake)
-CHAIN_DRIVER_HANDLE(SetReverser, reverser)
-
-// Every other call: to each plug-in in list order.
-#define CHAIN_TO_EACH(name, parameters, ...) \
-    void relay::forward::name parameters { c::toEach(&frame::EntryPoints::name __VA_OPT__(, ) __VA_ARGS__); }
-CHAIN_TO_EACH(Load, ())
-CHAIN_TO_EACH(Dispose, ())
-CHAIN_TO_EACH(SetVehicleSpec, (VehicleSpec spec), spec)
-CHAIN_TO_EACH(Initialize, (std::int32_t brake), brake)
-CHAIN_TO_EACH(KeyDown, (std::int32_t key), key)
-CHAIN_TO_EACH(KeyUp, (std::int32_t key), key)
-CHAIN_TO_EACH(HornBlow, (std::int32_t horn), horn)
-CHAIN_TO_EACH(DoorOpen, ())
-CHAIN_TO_EACH(DoorClose, ())
-CHAIN_TO_EACH(SetSignal, (std::int32_t aspect), aspect)
-CHAIN_TO_EACH(SetBeaconData, (BeaconData beacon), beacon)
-
 Handles relay::forward::Elapse(VehicleState state, std::int32_t* panel, std::int32_t* sound) {
     using namespace chain;
     if (tracking) clashes.beginFrame(panel, sound);
@@ -311,3 +309,13 @@ Handles relay::forward::Elapse(VehicleState state, std::int32_t* panel, std::int
     out.constantSpeed = constantSpeed;
     return out;
 }
+
+// Every call but Elapse, expanded from the one list of entry points.
+#define ATS_CALL_ENTRY(name, result, parameters, arguments, values, bytes)              \
+    result relay::forward::name parameters {                                            \
+        return c::Forward<frame::Call::name, &frame::EntryPoints::name>::run arguments; \
+    }
+#define ATS_FRAME_ENTRY(name, result, parameters, arguments, values, bytes)
+#include "frame/entry_points.def"
+#undef ATS_CALL_ENTRY
+#undef ATS_FRAME_ENTRY

@@ -124,11 +124,36 @@ std::string recordingPath(platform::ProfileFile& ini, const std::string& pluginP
     return relay::outputPath(recording, why);
 }
 
-// Calls the real plug-in's entry point, if it has it, through the core's guard.
-template <class Call>
-void toReal(Call&& call) {
-    relay::into(*real, std::forward<Call>(call));
+// The numbers a recording gives with a call: its integer argument, or the fields of its record.
+void record(Call call) { recordCall(call); }
+void record(Call call, std::int32_t value) { recordCall(call, value); }
+void record(Call call, const VehicleSpec& spec) {
+    recordCall(call, spec.brakeNotches, spec.powerNotches, spec.extra1, spec.extra2, spec.extra3);
 }
+void record(Call call, const BeaconData& beacon) {
+    std::int32_t distance = 0;
+    std::memcpy(&distance, &beacon.distance, sizeof distance);
+    recordCall(call, beacon.type, beacon.signal, distance, beacon.optional);
+}
+
+// A call other than Elapse: recorded with its arguments, then made on the real plug-in if it has
+// that entry point; GetPluginVersion is recorded with the plug-in's answer.
+template <Call call, auto entry>
+struct Forward {
+    template <class... Arguments>
+    static auto run(const Arguments&... arguments) {
+        auto* const function = real->api.*entry;
+        if constexpr (call == Call::GetPluginVersion) {
+            std::int32_t version = frame::kInterfaceVersion;
+            if (function != nullptr) version = relay::into(*real, [&] { return function(); });
+            recordCall(call, version);
+            return version;
+        } else {
+            record(call, arguments...);
+            if (function != nullptr) relay::into(*real, [&] { function(arguments...); });
+        }
+    }
+};
 
 }  // namespace
 }  // namespace recorder
@@ -207,29 +232,6 @@ void relay::forward::end(relay::End how) {
     }
 }
 
-void relay::forward::Load() {
-    r::recordCall(r::Call::Load);
-    if (r::real->api.Load) r::toReal([] { r::real->api.Load(); });
-}
-
-void relay::forward::Dispose() {
-    r::recordCall(r::Call::Dispose);
-    if (r::real->api.Dispose) r::toReal([] { r::real->api.Dispose(); });
-}
-
-std::int32_t relay::forward::GetPluginVersion() {
-    std::int32_t version = frame::kInterfaceVersion;
-    if (r::real->api.GetPluginVersion) r::toReal([&] { version = r::real->api.GetPluginVersion(); });
-    r::recordCall(r::Call::GetPluginVersion, version);
-    return version;
-}
-
-void relay::forward::SetVehicleSpec(VehicleSpec spec) {
-    r::recordCall(r::Call::SetVehicleSpec, spec.brakeNotches, spec.powerNotches, spec.extra1, spec.extra2,
-                  spec.extra3);
-    if (r::real->api.SetVehicleSpec) r::toReal([&] { r::real->api.SetVehicleSpec(spec); });
-}
-
 Handles relay::forward::Elapse(VehicleState state, std::int32_t* panel, std::int32_t* sound) {
     using namespace recorder;
     platform::readKeyboard(keyboard.data());
@@ -274,27 +276,12 @@ Handles relay::forward::Elapse(VehicleState state, std::int32_t* panel, std::int
     return handles;
 }
 
-// The calls with one integer and the calls without arguments: recorded, then forwarded.
-#define RECORDER_FORWARD(name, parameters, ...)                                    \
-    void relay::forward::name parameters {                                         \
-        r::recordCall(r::Call::name __VA_OPT__(, ) __VA_ARGS__);                   \
-        if (r::real->api.name) r::toReal([&] { r::real->api.name(__VA_ARGS__); }); \
+// Every call but Elapse, expanded from the one list of entry points: recorded, then forwarded.
+#define ATS_CALL_ENTRY(name, result, parameters, arguments, values, bytes)              \
+    result relay::forward::name parameters {                                            \
+        return r::Forward<frame::Call::name, &frame::EntryPoints::name>::run arguments; \
     }
-
-RECORDER_FORWARD(Initialize, (std::int32_t brake), brake)
-RECORDER_FORWARD(SetPower, (std::int32_t notch), notch)
-RECORDER_FORWARD(SetBrake, (std::int32_t notch), notch)
-RECORDER_FORWARD(SetReverser, (std::int32_t position), position)
-RECORDER_FORWARD(KeyDown, (std::int32_t key), key)
-RECORDER_FORWARD(KeyUp, (std::int32_t key), key)
-RECORDER_FORWARD(HornBlow, (std::int32_t horn), horn)
-RECORDER_FORWARD(DoorOpen, ())
-RECORDER_FORWARD(DoorClose, ())
-RECORDER_FORWARD(SetSignal, (std::int32_t aspect), aspect)
-
-void relay::forward::SetBeaconData(BeaconData beacon) {
-    std::int32_t distance = 0;
-    std::memcpy(&distance, &beacon.distance, sizeof distance);
-    r::recordCall(r::Call::SetBeaconData, beacon.type, beacon.signal, distance, beacon.optional);
-    if (r::real->api.SetBeaconData) r::toReal([&] { r::real->api.SetBeaconData(beacon); });
-}
+#define ATS_FRAME_ENTRY(name, result, parameters, arguments, values, bytes)
+#include "frame/entry_points.def"
+#undef ATS_CALL_ENTRY
+#undef ATS_FRAME_ENTRY
