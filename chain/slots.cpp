@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "relay/slots.h"
+
 namespace chain {
 
 void MovedSlots::before(std::int32_t* slots) {
@@ -45,22 +47,16 @@ void ClashFinder::afterPlugin(int index, const std::int32_t* panel, const std::i
 }
 
 void ClashFinder::scan(Slots& slots, bool sound, int index, const std::int32_t* now, std::int32_t time) {
-    // Most frames change nothing: one comparison of the whole array, then blocks of 16 slots.
+    // Most frames change nothing: one comparison of the whole array first.
     if (std::memcmp(now, slots.seen.data(), sizeof slots.seen) == 0) return;
-    constexpr std::size_t kBlock = 16;
-    for (std::size_t block = 0; block < slots.seen.size(); block += kBlock) {
-        if (std::memcmp(now + block, slots.seen.data() + block, kBlock * sizeof(std::int32_t)) == 0) continue;
-        for (std::size_t slot = block; slot < block + kBlock; ++slot) {
-            const std::int32_t value = now[slot];
-            if (value == slots.seen[slot]) continue;
-            const std::uint8_t writer = slots.writer[slot];
-            if (writer != kNone && writer != index) {
-                note(sound, static_cast<int>(slot), writer, index, slots.seen[slot], value, time);
-            }
-            slots.writer[slot] = static_cast<std::uint8_t>(index);
-            slots.seen[slot] = value;
-        }
-    }
+    relay::forEachDifference(now, slots.seen.data(), [&](int slot) {
+        const auto at = static_cast<std::size_t>(slot);
+        const std::uint8_t writer = slots.writer[at];
+        if (writer != kNone && writer != index)
+            note(sound, slot, writer, index, slots.seen[at], now[at], time);
+        slots.writer[at] = static_cast<std::uint8_t>(index);
+        slots.seen[at] = now[at];
+    });
 }
 
 void ClashFinder::note(bool sound, int slot, int earlier, int later, std::int32_t earlierValue,

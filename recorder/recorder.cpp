@@ -31,6 +31,7 @@
 #include "recorder/system.h"
 #include "relay/forward.h"
 #include "relay/relay.h"
+#include "relay/slots.h"
 
 using frame::BeaconData;
 using frame::Handles;
@@ -43,6 +44,11 @@ namespace {
 // The value put into the recorder's own panel and sound arrays before each frame of the real
 // plug-in: a slot that still holds it afterwards was not written. The bench uses the same mark.
 constexpr std::int32_t kMark = 0x7A7A7A7A;
+constexpr std::array<std::int32_t, frame::kSlotCount> kMarks = [] {
+    std::array<std::int32_t, frame::kSlotCount> marks{};
+    marks.fill(kMark);
+    return marks;
+}();
 constexpr std::size_t kRingBytes = std::size_t{1} << 22;  // 4 MiB: about 15 000 frames of 23 slot writes
 constexpr std::size_t kMaxIniBytes = 1 << 20;
 
@@ -235,8 +241,8 @@ void relay::forward::end(relay::End how) {
 Handles relay::forward::Elapse(VehicleState state, std::int32_t* panel, std::int32_t* sound) {
     using namespace recorder;
     platform::readKeyboard(keyboard.data());
-    ownPanel.fill(kMark);
-    ownSound.fill(kMark);
+    ownPanel = kMarks;
+    ownSound = kMarks;
     const Handles handles =
         relay::into(*real, [&] { return real->api.Elapse(state, ownPanel.data(), ownSound.data()); });
 
@@ -244,33 +250,28 @@ Handles relay::forward::Elapse(VehicleState state, std::int32_t* panel, std::int
     head.state = state;
     head.handles = handles;
     unsigned char* at = scratch + sizeof head;
-    for (std::size_t key = 0; key < keyboard.size(); ++key) {
-        if (keyboard[key] == lastKeyboard[key]) continue;
-        at[0] = static_cast<unsigned char>(key);
-        at[1] = keyboard[key];
-        at += 2;
-        ++head.keyCount;
+    if (keyboard != lastKeyboard) {  // most frames: no key changed
+        for (std::size_t key = 0; key < keyboard.size(); ++key) {
+            if (keyboard[key] == lastKeyboard[key]) continue;
+            at[0] = static_cast<unsigned char>(key);
+            at[1] = keyboard[key];
+            at += 2;
+            ++head.keyCount;
+        }
     }
     lastKeyboard = keyboard;
     while ((at - scratch) % 4 != 0) *at++ = 0;
-    for (int slot = 0; slot < frame::kSlotCount; ++slot) {
-        const std::int32_t value = ownPanel[static_cast<std::size_t>(slot)];
-        if (value == kMark) continue;
-        panel[slot] = value;
-        const SlotWrite write{slot, value};
-        std::memcpy(at, &write, sizeof write);
-        at += sizeof write;
-        ++head.panelCount;
-    }
-    for (int slot = 0; slot < frame::kSlotCount; ++slot) {
-        const std::int32_t value = ownSound[static_cast<std::size_t>(slot)];
-        if (value == kMark) continue;
-        sound[slot] = value;
-        const SlotWrite write{slot, value};
-        std::memcpy(at, &write, sizeof write);
-        at += sizeof write;
-        ++head.soundCount;
-    }
+    const auto copyWritten = [&](const std::int32_t* own, std::int32_t* host, std::uint32_t& count) {
+        relay::forEachDifference(own, kMarks.data(), [&](int slot) {
+            host[slot] = own[slot];
+            const SlotWrite write{slot, own[slot]};
+            std::memcpy(at, &write, sizeof write);
+            at += sizeof write;
+            ++count;
+        });
+    };
+    copyWritten(ownPanel.data(), panel, head.panelCount);
+    copyWritten(ownSound.data(), sound, head.soundCount);
     std::memcpy(scratch, &head, sizeof head);
     push(scratch, static_cast<std::uint32_t>(at - scratch));
     return handles;
