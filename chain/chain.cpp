@@ -112,25 +112,32 @@ void readMoves(platform::ProfileFile& ini, const char* word, const char* array, 
 }
 
 // Names every key of [Chain] that is none of PluginN, PanelN, SoundN, and every PanelN or SoundN
-// without its PluginN.
+// without its PluginN. A stranger's file may hold any number of keys: the log names the first few.
 void checkKeys(platform::ProfileFile& ini) {
+    constexpr int kMostNamed = 20;
+    int named = 0;
     const std::string keys = relay::readString(ini, "Chain", nullptr);
     for (std::size_t start = 0; start < keys.size();) {
         const std::size_t end = keys.find('\0', start);
         const std::string key = keys.substr(start, end - start);
         start = end == std::string::npos ? keys.size() : end + 1;
-        if (key.empty()) continue;
         const Key parsed = parseKey(key);
+        std::string problem;
         if (parsed.kind == KeyKind::Unknown) {
-            relay::log(
-                relay::own().ini + ": unknown key " + key +
-                " left alone (the keys are Plugin1 to Plugin16, Panel1 to Panel16 and Sound1 to Sound16)");
+            problem =
+                "unknown key " + key +
+                " left alone (the keys are Plugin1 to Plugin16, Panel1 to Panel16 and Sound1 to Sound16)";
         } else if (parsed.kind != KeyKind::Plugin &&
                    relay::readString(ini, "Chain", ("Plugin" + std::to_string(parsed.place)).c_str())
                        .empty()) {
-            relay::log(relay::own().ini + ": " + key + " left alone: there is no Plugin" +
-                       std::to_string(parsed.place));
+            problem = key + " left alone: there is no Plugin" + std::to_string(parsed.place);
         }
+        if (key.empty() || problem.empty()) continue;
+        if (++named > kMostNamed) {
+            relay::log(relay::own().ini + ": more keys left alone, not named here");
+            return;
+        }
+        relay::log(relay::own().ini + ": " + problem);
     }
 }
 
@@ -286,7 +293,9 @@ void relay::forward::end(relay::End) {
 
 Handles relay::forward::Elapse(VehicleState state, std::int32_t* panel, std::int32_t* sound) {
     using namespace chain;
-    if (tracking) clashes.beginFrame(panel, sound);
+    // Slots are moved and watched only in arrays that are there; a plug-in gets what the host gave.
+    const bool arrays = panel != nullptr && sound != nullptr;
+    if (tracking && arrays) clashes.beginFrame(panel, sound);
     Handles out = relay::passThrough();
     std::int32_t constantSpeed = frame::ConstantSpeedKeep;
     bool first = true;
@@ -296,12 +305,16 @@ Handles relay::forward::Elapse(VehicleState state, std::int32_t* panel, std::int
         // The first plug-in works from the driver's handles, each later one from the one before.
         give(link, out);
         relay::Plugin& plugin = *link.plugin;
-        link.panel.before(panel);
-        link.sound.before(sound);
+        if (arrays) {
+            link.panel.before(panel);
+            link.sound.before(sound);
+        }
         const Handles handles = relay::into(plugin, [&] { return plugin.api.Elapse(state, panel, sound); });
-        link.panel.after(panel);
-        link.sound.after(sound);
-        if (tracking) clashes.afterPlugin(i, panel, sound, state.time);
+        if (arrays) {
+            link.panel.after(panel);
+            link.sound.after(sound);
+            if (tracking) clashes.afterPlugin(i, panel, sound, state.time);
+        }
         constantSpeed = first ? handles.constantSpeed : std::max(constantSpeed, handles.constantSpeed);
         out = handles;
         first = false;

@@ -243,6 +243,8 @@ TEST(Chain, FaultsOfTheListAreLoggedAndTheRestRuns) {
     foreign +=
         chain_test::kWindows && sizeof(void*) == 4 ? std::string("\x64\x86", 2) : std::string("\x4C\x01", 2);
     foreign += std::string(64, '\0');
+    std::string manyKeys;
+    for (int i = 0; i < 1000; ++i) manyKeys += "Key" + std::to_string(i) + "=1\r\n";
     const std::string device = chain_test::kWindows ? "\\\\.\\NUL" : "/dev/null";
     const Row rows[] = {
         {"no Chain.ini", "", nullptr, "Chain.ini is missing", false},
@@ -261,6 +263,7 @@ TEST(Chain, FaultsOfTheListAreLoggedAndTheRestRuns) {
         {"moves that do not parse", "Panel2=200-207", nullptr, "is not FIRST-LAST:TARGET", true},
         {"moves onto one slot", "Panel2=1:9,2:9", nullptr, "two slots are moved onto slot 9", true},
         {"moves of a missing place", "Sound9=1:2", nullptr, "Sound9 left alone: there is no Plugin9", true},
+        {"a flood of unknown keys", manyKeys, nullptr, "more keys left alone, not named here", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
