@@ -98,7 +98,8 @@ std::string fullPath(const std::string& listed) {
 Plugin* load(const std::string& listed, std::string* why) {
     std::vector<Plugin>& list = session::pluginList();
     if (list.size() >= kMaxPlugins) {
-        *why = "no more than " + std::to_string(kMaxPlugins) + " plug-ins are loaded";
+        *why = "no more than ";
+        why->append(std::to_string(kMaxPlugins)).append(" plug-ins are loaded");
         return nullptr;
     }
     const std::string full = fullPath(listed);

@@ -264,11 +264,14 @@ TEST(Chain, FaultsOfTheListAreLoggedAndTheRestRuns) {
         {"moves onto one slot", "Panel2=1:9,2:9", nullptr, "two slots are moved onto slot 9", true},
         {"moves of a missing place", "Sound9=1:2", nullptr, "Sound9 left alone: there is no Plugin9", true},
         {"a flood of unknown keys", manyKeys, nullptr, "more keys left alone, not named here", true},
+        {"moves of two plug-ins onto one slot", "Plugin1=Other" + s + "\r\nPanel1=5:9\r\nPanel2=6:9", nullptr,
+         "Panel1 and Panel2 both move slots onto panel slot 9: their values will clash there", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ChainFolder folder;
         folder.add("ChainProbe", "Probe");
+        folder.add("ChainProbe", "Other");
         folder.add("ChainNoElapse");
         if (!row.ini.empty()) {
             const bool ownSection = row.ini.rfind("[Chain]", 0) == 0;

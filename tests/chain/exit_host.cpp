@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 namespace {
 
 bool install(const fs::path& folder) {
+    // A fresh folder each run: the last run's files go first (the runtime's copy over an existing
+    // file does not succeed everywhere).
     std::error_code failed;
+    fs::remove_all(folder, failed);
     fs::create_directories(folder, failed);
     const std::string s = ATS_PLUGIN_SUFFIX;
     for (const auto& [built, as] :
