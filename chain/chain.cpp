@@ -82,6 +82,7 @@ void give(Link& link, const frame::Handles& handles) {
     link.givenOnce = true;
 }
 
+// The host's clock as the log shows it: h:mm:ss.mmm.
 std::string clockText(std::int32_t time) {
     const std::int64_t ms = time < 0 ? -static_cast<std::int64_t>(time) : time;
     char text[40];
@@ -91,6 +92,7 @@ std::string clockText(std::int32_t time) {
     return text;
 }
 
+// A plug-in as the log names it: its file name and its place in the list.
 std::string linkName(int index) {
     const Link& link = links[static_cast<std::size_t>(index)];
     return link.plugin->name + " (" + placeName(link) + ")";
