@@ -6,6 +6,24 @@ function(ats_add_plugin name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LOGIC;SOURCES")
   add_library(${name} SHARED ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ats_entry ${arg_LOGIC} ats_frame ats_platform ats_base)
+  ats_link_as_plugin(${name})
+  set_property(GLOBAL APPEND PROPERTY ATS_PLUGINS ${name})
+endfunction()
+
+# ats_add_forwarder(NAME SOURCES ...): a plug-in that loads other plug-ins and forwards the host's
+# calls to them (the recorder, the chain): the forwarding core's entry points and loader hook
+# (ats_relay_entry) and its session (ats_relay), with the forwarder's own sources. Named and linked
+# as the plug-ins are, but not one of ATS_PLUGINS.
+function(ats_add_forwarder name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES")
+  add_library(${name} SHARED ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ats_relay_entry ats_relay ats_frame ats_platform ats_base)
+  ats_link_as_plugin(${name})
+endfunction()
+
+# What makes a library loadable as a plug-in: its name, the sixteen exports under their plain names
+# and nothing else, and (outside the sanitizer builds) no shared runtime beyond the system's.
+function(ats_link_as_plugin name)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
   if(WIN32)
     # Undecorated export names: the host looks the entry points up as plain "Elapse" and so on.
@@ -24,5 +42,4 @@ function(ats_add_plugin name)
     set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
     target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
   endif()
-  set_property(GLOBAL APPEND PROPERTY ATS_PLUGINS ${name})
 endfunction()

@@ -6,7 +6,15 @@
 
 namespace platform {
 
-// Loads the library at path; null on failure, with the system's reason in *error (if given).
+// What kind of program this code runs in: which libraries it can load.
+struct ProgramKind {
+    bool windows;  // a Windows program
+    bool bits64;   // a 64-bit program
+};
+ProgramKind thisProgram();
+
+// Loads the library at path; null on failure, with the system's reason in *error (if given). On
+// Windows no dialog is ever shown for a library that cannot be loaded.
 void* loadLibrary(const std::string& path, std::string* error);
 // The address of an exported symbol, or null.
 void* findSymbol(void* library, const char* name);

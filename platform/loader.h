@@ -6,9 +6,18 @@
 
 namespace platform {
 
-// What the loader tells a library, numbered as the Windows loader numbers its reason codes. Linux
-// sends ProcessAttach at load and ProcessDetach at unload only.
-enum class LoaderEvent : int { ProcessDetach = 0, ProcessAttach = 1, ThreadAttach = 2, ThreadDetach = 3 };
+// What the loader tells a library, numbered as the Windows loader numbers its reason codes, and
+// ProcessExit beside them. ProcessDetach: the library is unloaded while the process goes on (its
+// last FreeLibrary or dlclose). ProcessExit: the process is ending, every thread but this one is
+// gone and the system detaches every library itself (Windows tells the two apart; Linux cannot, and
+// sends ProcessDetach for both). Linux sends ProcessAttach at load and ProcessDetach at unload only.
+enum class LoaderEvent : int {
+    ProcessDetach = 0,
+    ProcessAttach = 1,
+    ThreadAttach = 2,
+    ThreadDetach = 3,
+    ProcessExit = 0x100,
+};
 
 // Defined by the library, called by the hook at every event, one at a time (under the loader's
 // lock). Must not throw.

@@ -5,6 +5,8 @@
 
 namespace platform {
 
+ProgramKind thisProgram() { return {false, sizeof(void*) == 8}; }
+
 void* loadLibrary(const std::string& path, std::string* error) {
     // RTLD_LOCAL keeps two plug-ins loaded side by side, or the recorder and the plug-in it loads,
     // from seeing each other's symbols.

@@ -7,10 +7,18 @@
 
 namespace platform {
 
+ProgramKind thisProgram() { return {true, sizeof(void*) == 8}; }
+
 void* loadLibrary(const std::string& path, std::string* error) {
+    // A library that is damaged or lacks a DLL it needs must not stop the host on a dialog: the
+    // failure comes back as an error code instead, for this thread and this call only.
+    DWORD previousMode = 0;
+    const bool quiet =
+        SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode) != 0;
     HMODULE library = LoadLibraryA(path.c_str());
+    const DWORD code = GetLastError();
+    if (quiet) SetThreadErrorMode(previousMode, nullptr);
     if (library == nullptr && error) {
-        const DWORD code = GetLastError();
         char text[512] = {};
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                        sizeof text, nullptr);

@@ -35,13 +35,6 @@ bool writeFileAtomically(const std::string& path, const std::string& contents) {
     return true;
 }
 
-bool appendToFile(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool written = writeAll(fd, text);
-    return ::close(fd) == 0 && written;
-}
-
 bool canJoinAtUnload() { return true; }
 
 }  // namespace recorder

@@ -38,14 +38,6 @@ bool writeFileAtomically(const std::string& path, const std::string& contents) {
     return true;
 }
 
-bool appendToFile(const std::string& path, const std::string& text) {
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const bool written = writeAll(file, text);
-    return CloseHandle(file) != 0 && written;
-}
-
 bool canJoinAtUnload() { return false; }
 
 }  // namespace recorder

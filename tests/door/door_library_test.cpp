@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "chain/through_chain.h"
 #include "door/sequences.h"
 #include "tools/host/private_plugin.h"
 
@@ -33,7 +34,9 @@ public:
         host::PrivatePlugin::Options options;
         options.prefix = "tavrel";
         options.ini = iniFor(tuning);
+        chain_test::chainIfAsked(options, "Tavrel");
         library_ = host::PrivatePlugin::open(std::string(ATS_BIN) + "/" + kPluginFile, options, &error_);
+        if (library_) chain_test::startIfChained(library_->api());
     }
 
     bool loaded() const { return library_ != nullptr; }

@@ -1,7 +1,8 @@
 // Elapse runs once per frame inside the simulator's frame loop: it must not allocate, open a file or
 // enter the kernel. Each plug-in is driven through many frames in a child process that has switched
 // to strict seccomp, where any system call other than read, write and exit kills it, and with
-// malloc counting its calls. The recorder is checked the same way, in front of each plug-in.
+// malloc counting its calls. The recorder is checked the same way, in front of each plug-in, and so
+// is the chain, with the three plug-ins behind it and slots moved.
 #include <gtest/gtest.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -146,8 +147,20 @@ TEST_P(ElapseQuiet, MakesNoSystemCallAndNoAllocation) {
     auto copy = [&](const std::string& library) {
         return host::copyPluginTo(std::string(ATS_BIN) + "/" + library + ATS_PLUGIN_SUFFIX, folder);
     };
-    std::string library = copy(name);
+    const bool chained = param == "Chain";
+    std::string library = chained ? copy("Chain") : copy(name);
     const bool recorded = colon != std::string::npos;
+    if (chained) {
+        std::string list = "[Chain]\r\n";
+        int place = 0;
+        for (const char* plugin : host::kPluginNames) {
+            copy(plugin);
+            list += "Plugin" + std::to_string(++place) + "=" + plugin + ATS_PLUGIN_SUFFIX + "\r\n";
+            list += "Panel" + std::to_string(place) + "=1-2:" + std::to_string(100 + 10 * place) + "\r\n";
+        }
+        ASSERT_TRUE(host::writeFile(folder.file("Chain.ini"), list));
+        ASSERT_TRUE(host::writeFile(folder.file("Quinsora.ini"), "[DATA]\r\nPanelSpeed=1\r\nPanelBC=2\r\n"));
+    }
     if (recorded) {
         library = copy("Recorder");
         ASSERT_TRUE(host::writeFile(
@@ -188,12 +201,14 @@ TEST_P(ElapseQuiet, MakesNoSystemCallAndNoAllocation) {
     }
 }
 
-// Each plug-in alone, then the recorder in front of each ("Recorder:NAME").
+// Each plug-in alone, then the recorder in front of each ("Recorder:NAME"), then the chain in front
+// of all ("Chain").
 std::vector<const char*> quietCases() {
     static std::vector<std::string> recorded;
     for (const char* name : host::kPluginNames) recorded.push_back(std::string("Recorder:") + name);
     std::vector<const char*> cases(std::begin(host::kPluginNames), std::end(host::kPluginNames));
     for (const std::string& name : recorded) cases.push_back(name.c_str());
+    cases.push_back("Chain");
     return cases;
 }
 

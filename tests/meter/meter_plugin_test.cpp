@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chain/through_chain.h"
 #include "frame/host.h"
 #include "tools/host/plugin_library.h"
 #include "tools/host/private_plugin.h"
@@ -31,9 +32,11 @@ public:
         host::PrivatePlugin::Options options;
         options.prefix = "quinsora";
         if (!ini.empty()) options.ini = ini;
+        chain_test::chainIfAsked(options, "Quinsora");
         std::string error;
         library_ = host::PrivatePlugin::open(std::string(ATS_BIN) + "/" + kLibraryFile, options, &error);
         if (!library_) ADD_FAILURE() << "cannot load " << kLibraryFile << ": " << error;
+        if (library_) chain_test::startIfChained(library_->api());
         panel.fill(kUntouched);
         sound.fill(kUntouched);
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "chain/through_chain.h"
 #include "tools/host/private_plugin.h"
 
 namespace {
@@ -46,8 +47,10 @@ protected:
         std::string error;
         host::PrivatePlugin::Options options;
         options.prefix = "vesk";
+        chain_test::chainIfAsked(options, "Vesk");
         library_ = host::PrivatePlugin::open(built, options, &error);
         ASSERT_NE(library_, nullptr) << built << ": " << error;
+        chain_test::startIfChained(api());
     }
 
     const host::EntryPoints& api() const { return library_->api(); }

@@ -35,8 +35,7 @@ TEST(Recorder, WithoutAUsablePluginLoadsPassesHandlesThroughAndLogsWhy) {
         {"plug-in missing", "[Recorder]\r\nPlugin=Nowhere" + suffix + "\r\n", nullptr, "cannot record"},
         {"not a library", "[Recorder]\r\nPlugin=Text" + suffix + "\r\n", "not a library at all\n",
          "cannot record"},
-        {"the recorder itself", "[Recorder]\r\nPlugin=Recorder" + suffix + "\r\n", nullptr,
-         "it is this recorder"},
+        {"the recorder itself", "[Recorder]\r\nPlugin=Recorder" + suffix + "\r\n", nullptr, "itself"},
     };
     for (const Unusable& row : rows) {
         SCOPED_TRACE(row.name);

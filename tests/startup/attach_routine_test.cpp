@@ -69,10 +69,12 @@ const ReasonRow kReasonRows[] = {
     {"EveryRunThreadAttach", kEveryRunQuiet, ThreadAttach, true},
     {"EveryRunThreadDetach", kEveryRunQuiet, ThreadDetach, true},
     {"EveryRunProcessDetach", kEveryRunQuiet, ProcessDetach, true},
+    {"EveryRunProcessExit", kEveryRunQuiet, ProcessExit, true},
     {"AttachOnlyProcessAttach", kAttachOnlyNeverWrites, ProcessAttach, true},
     {"AttachOnlyThreadAttach", kAttachOnlyNeverWrites, ThreadAttach, false},
     {"AttachOnlyThreadDetach", kAttachOnlyNeverWrites, ThreadDetach, false},
     {"AttachOnlyProcessDetach", kAttachOnlyNeverWrites, ProcessDetach, false},
+    {"AttachOnlyProcessExit", kAttachOnlyNeverWrites, ProcessExit, false},
 };
 
 class AttachReasons : public AttachRoutine, public testing::WithParamInterface<ReasonRow> {};

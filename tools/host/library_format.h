@@ -1,26 +1,20 @@
-// Telling, from a library file's first bytes, whether this program can load it: a Windows DLL of
-// the other architecture, or a library of the other system, gets a message that says what to use.
+// The host side's names for the library format check (frame/library_format.h), with the bench's
+// wording: "32-bit DLL: use the 32-bit bench".
 #pragma once
 
-#include <cstddef>
-#include <string>
+#include "frame/library_format.h"
+#include "platform/library.h"
 
 namespace host {
 
-struct HostKind {
-    bool windows;  // the program runs as a Windows program
-    bool bits64;   // the program is a 64-bit program
-};
+using HostKind = platform::ProgramKind;
+using frame::kLibraryHeadSize;
 
 // The program running this code.
-HostKind thisProgram();
+inline HostKind thisProgram() { return platform::thisProgram(); }
 
-// Empty when a program of the given kind may load a library starting with these bytes (or when
-// the bytes are of no format known here: the loader will then say what is wrong); otherwise why
-// not, e.g. "32-bit DLL: use the 32-bit bench".
-std::string libraryFormatProblem(const std::string& head, HostKind program);
-
-// How many leading bytes libraryFormatProblem needs at most.
-inline constexpr std::size_t kLibraryHeadSize = 4096;
+inline std::string libraryFormatProblem(const std::string& head, HostKind program) {
+    return frame::libraryFormatProblem(head, program, frame::LibraryReader::Bench);
+}
 
 }  // namespace host

@@ -68,6 +68,16 @@ std::unique_ptr<PrivatePlugin> PrivatePlugin::open(const std::string& library, c
         if (failure != nullptr) *failure = Failure::Machine;
         return nullptr;
     }
+    std::string loaded = plugin->copy_;
+    if (!options.front.empty()) {
+        const fs::path front = plugin->folder_.path() / fs::path(options.front).filename();
+        fs::copy_file(options.front, front, fs::copy_options::overwrite_existing, failed);
+        if (failed || !writeFile(fs::path(front).replace_extension(".ini").string(), options.frontIni)) {
+            *error = "cannot put " + options.front + " in front of the plug-in";
+            return nullptr;
+        }
+        loaded = front.string();
+    }
     plugin->previousFolder_ = fs::current_path();
     fs::current_path(plugin->folder_.path(), failed);
     if (failed) {
@@ -79,7 +89,7 @@ std::unique_ptr<PrivatePlugin> PrivatePlugin::open(const std::string& library, c
         std::fflush(stderr);
         plugin->capture_ = captureStderr(plugin->folder_.file(kNoticeFile));
     }
-    plugin->library_ = PluginLibrary::open(plugin->copy_, error);
+    plugin->library_ = PluginLibrary::open(loaded, error);
     if (!plugin->library_) return nullptr;  // the destructor restores stderr and the folder
     return plugin;
 }

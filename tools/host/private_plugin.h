@@ -30,6 +30,11 @@ public:
         std::string prefix = "ats";      // the start of the temporary folder's name
         std::optional<std::string> ini;  // the bytes of NAME.ini beside the copy; none: no file
         bool captureNotices = false;     // take what the library writes on stderr (see notices())
+        // A forwarding plug-in (the chain) to load in front of the plug-in, and the bytes of its INI
+        // file: both are put beside the plug-in's copy and the forwarder is loaded in its place (it
+        // loads the plug-in itself at its first call). Empty: the plug-in is loaded itself.
+        std::string front;
+        std::string frontIni;
     };
 
     // Why an open failed: the library (it could not be read, loaded or bound), or the machine (the
@@ -49,6 +54,7 @@ public:
     PrivatePlugin(const PrivatePlugin&) = delete;
     PrivatePlugin& operator=(const PrivatePlugin&) = delete;
 
+    // The entry points of the library loaded: the plug-in's, or the forwarder's in front of it.
     const EntryPoints& api() const { return library_->api(); }
     const TempFolder& folder() const { return folder_; }
     // The path of the private copy, and of the INI file beside it.

@@ -1,6 +1,8 @@
 // How long one frame takes in each plug-in, called through its entry point as the simulator calls
-// it, alone and with the recorder in front of it; how large a minute of recording at 60 frames per
-// second is; how fast the bench replays it. Speed is measured here, never asserted in tests.
+// it, alone, with the recorder in front of it and behind a chain of one; our three plug-ins behind
+// one chain against the three called one after the other (the difference is the chain's own cost);
+// how large a minute of recording at 60 frames per second is; how fast the bench replays it. Speed
+// is measured here, never asserted in tests.
 //   build/native/bin/elapse_benchmark [--benchmark_filter=Tavrel]
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,8 @@
 #include <string>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ats_plugins.h"
 #include "tools/bench/check/checker.h"
@@ -20,30 +24,31 @@ namespace {
 
 std::string pluginPath(const char* name) { return std::string(ATS_BIN) + "/" + name + ATS_PLUGIN_SUFFIX; }
 
-// Loads the plug-in privately; recorded, loads the recorder privately instead, with the plug-in
-// and its INI copied beside it (the recorder loads it at Load) and a recording into run.scn.
-std::unique_ptr<host::PrivatePlugin> install(const char* name, const char* ini, bool recorded,
+// What stands in front of the plug-in.
+enum class Front { None, Recorder, Chain };
+
+// Loads the plug-in privately; with the recorder, loads the recorder privately instead, with the
+// plug-in and its INI beside it (the recorder loads it at Load) and a recording into run.scn; with
+// the chain, loads a chain that lists it, likewise.
+std::unique_ptr<host::PrivatePlugin> install(const char* name, const char* ini, Front front,
                                              std::string* error) {
     host::PrivatePlugin::Options options;
     options.prefix = "perf";
     options.ini = ini;
-    if (!recorded) return host::PrivatePlugin::open(pluginPath(name), options, error);
-    options.ini =
-        std::string("[Recorder]\r\nPlugin=") + name + ATS_PLUGIN_SUFFIX + "\r\nRecording=run.scn\r\n";
-    std::unique_ptr<host::PrivatePlugin> recorder =
-        host::PrivatePlugin::open(pluginPath("Recorder"), options, error);
-    if (!recorder) return nullptr;
-    const std::string copy = host::copyPluginTo(pluginPath(name), recorder->folder());
-    if (copy.empty() || !host::writeFile(recorder->folder().file(std::string(name) + ".ini"), ini)) {
-        *error = std::string("cannot copy ") + name + " beside the recorder";
-        return nullptr;
+    if (front == Front::Recorder) {
+        options.front = pluginPath("Recorder");
+        options.frontIni =
+            std::string("[Recorder]\r\nPlugin=") + name + ATS_PLUGIN_SUFFIX + "\r\nRecording=run.scn\r\n";
+    } else if (front == Front::Chain) {
+        options.front = pluginPath("Chain");
+        options.frontIni = std::string("[Chain]\r\nPlugin1=") + name + ATS_PLUGIN_SUFFIX + "\r\n";
     }
-    return recorder;
+    return host::PrivatePlugin::open(pluginPath(name), options, error);
 }
 
-void elapse(benchmark::State& run, const char* name, const char* ini, bool recorded) {
+void elapse(benchmark::State& run, const char* name, const char* ini, Front front) {
     std::string error;
-    const std::unique_ptr<host::PrivatePlugin> plugin = install(name, ini, recorded, &error);
+    const std::unique_ptr<host::PrivatePlugin> plugin = install(name, ini, front, &error);
     if (!plugin) {
         run.SkipWithError(error.c_str());
         return;
@@ -78,7 +83,7 @@ void elapse(benchmark::State& run, const char* name, const char* ini, bool recor
 // recording, then the time the bench takes to parse and replay it.
 void recordedMinute(benchmark::State& run, const char* name, const char* ini) {
     std::string error;
-    const std::unique_ptr<host::PrivatePlugin> plugin = install(name, ini, true, &error);
+    const std::unique_ptr<host::PrivatePlugin> plugin = install(name, ini, Front::Recorder, &error);
     if (!plugin) {
         run.SkipWithError(error.c_str());
         return;
@@ -145,17 +150,82 @@ constexpr const char* kAllMeters =
 // The INI a plug-in runs with here: the one that makes its frame do the most work.
 const char* iniFor(const std::string& name) { return name == "Quinsora" ? kAllMeters : ""; }
 
+// Our three plug-ins on one vehicle: behind one chain (Vesk, Tavrel, Quinsora), or loaded one by one
+// and called one after the other with the same arrays and the handles passed on, as the chain
+// passes them. The difference between the two is the chain's own cost per frame.
+void threePlugins(benchmark::State& run, bool chained) {
+    const char* const names[] = {"Vesk", "Tavrel", "Quinsora"};
+    std::vector<std::unique_ptr<host::PrivatePlugin>> plugins;
+    std::string error;
+    if (chained) {
+        host::PrivatePlugin::Options options;
+        options.prefix = "perf";
+        options.front = pluginPath("Chain");
+        options.frontIni = "[Chain]\r\n";
+        for (int i = 0; i < 3; ++i)
+            options.frontIni +=
+                "Plugin" + std::to_string(i + 1) + "=" + names[i] + ATS_PLUGIN_SUFFIX + "\r\n";
+        plugins.push_back(host::PrivatePlugin::open(pluginPath("Vesk"), options, &error));
+        if (plugins.back()) {
+            host::copyPluginTo(pluginPath("Tavrel"), plugins.back()->folder());
+            host::copyPluginTo(pluginPath("Quinsora"), plugins.back()->folder());
+            host::writeFile(plugins.back()->folder().file("Quinsora.ini"), kAllMeters);
+        }
+    } else {
+        for (const char* name : names) plugins.push_back(install(name, iniFor(name), Front::None, &error));
+    }
+    for (const auto& plugin : plugins) {
+        if (!plugin) {
+            run.SkipWithError(error.c_str());
+            return;
+        }
+        plugin->api().Load();
+        plugin->api().SetVehicleSpec({8, 5, 0, 0, 10});
+        plugin->api().Initialize(0);
+    }
+    plugins.front()->api().SetPower(3);
+    std::vector<frame::Handles> given(plugins.size(), frame::Handles{-1, -1, -1, 0});
+    host::Slots panel{};
+    host::Slots sound{};
+    frame::VehicleState state{};
+    state.position = 100.0;
+    state.time = 1000;
+    for (auto _ : run) {
+        state.time += 16;
+        state.position += 0.5;
+        state.speed = 112.5f;
+        state.bcPressure = 340.0f;
+        state.current = -120.0f;
+        frame::Handles handles = plugins.front()->api().Elapse(state, panel.data(), sound.data());
+        for (std::size_t i = 1; i < plugins.size(); ++i) {
+            // The calls the chain makes: a handle only when it changed since it was last given.
+            const host::EntryPoints& api = plugins[i]->api();
+            frame::Handles& was = given[i];
+            if (was.brake != handles.brake) api.SetBrake(handles.brake);
+            if (was.power != handles.power) api.SetPower(handles.power);
+            if (was.reverser != handles.reverser) api.SetReverser(handles.reverser);
+            was = handles;
+            handles = api.Elapse(state, panel.data(), sound.data());
+        }
+        benchmark::DoNotOptimize(handles);
+        benchmark::ClobberMemory();
+    }
+    for (const auto& plugin : plugins) plugin->api().Dispose();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const char* name : host::kPluginNames) {
-        benchmark::RegisterBenchmark((std::string("elapse/") + name).c_str(), elapse, name, iniFor(name),
-                                     false);
+    const std::pair<const char*, Front> fronts[] = {
+        {"", Front::None}, {"Recorded", Front::Recorder}, {"Chained", Front::Chain}};
+    for (const auto& [label, front] : fronts) {
+        for (const char* name : host::kPluginNames) {
+            benchmark::RegisterBenchmark((std::string("elapse/") + label + name).c_str(), elapse, name,
+                                         iniFor(name), front);
+        }
     }
-    for (const char* name : host::kPluginNames) {
-        benchmark::RegisterBenchmark((std::string("elapse/Recorded") + name).c_str(), elapse, name,
-                                     iniFor(name), true);
-    }
+    benchmark::RegisterBenchmark("elapse/ThreeOneAfterTheOther", threePlugins, false);
+    benchmark::RegisterBenchmark("elapse/ThreeChained", threePlugins, true);
     for (const char* name : host::kPluginNames) {
         benchmark::RegisterBenchmark((std::string("recordedMinute/") + name).c_str(), recordedMinute, name,
                                      iniFor(name))
