@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// Loads the library at path; null on failure, with the system's reason in *error (if given).
+// Loads the library at path (UTF-8, any length the system allows); null on failure, with the
+// system's reason in *error (if given).
 void* loadLibrary(const std::string& path, std::string* error);
 // The address of an exported symbol, or null.
 void* findSymbol(void* library, const char* name);

@@ -62,8 +62,14 @@
 //   the text in memory and commit replaces the file once, with exactly the bytes the same writes
 //   made one by one through writeProfileString give; on Windows each write goes to the service at
 //   once, key by key.
-// - Path: a file name without a folder is taken in the current folder on Linux (Windows looks in
+// - Path: the path is UTF-8 on both systems, so a folder named in any script works; on Windows a
+//   path of 260 characters or more is reached through its folders' short names or the "\\?\"
+//   form. A file name without a folder is taken in the current folder on Linux (Windows looks in
 //   its own folder); the plug-ins always pass a full path or "./ATS.ini".
+// - Texts: sections, keys, values and fallbacks are byte strings, as the files hold them (on
+//   Windows in the 8-bit code page, converted for the system's wide services and back as its 8-bit
+//   services convert them: the files' bytes are the same). A value cut to the buffer is cut
+//   before a character that does not fit whole.
 #pragma once
 
 #include <cstdint>

@@ -8,14 +8,15 @@
 namespace platform {
 
 void* loadLibrary(const std::string& path, std::string* error) {
-    HMODULE library = LoadLibraryA(path.c_str());
+    HMODULE library = LoadLibraryW(win32::systemPath(path).c_str());
     if (library == nullptr && error) {
         const DWORD code = GetLastError();
-        char text[512] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                       sizeof text, nullptr);
-        *error =
-            "cannot load " + path + " (error " + std::to_string(code) + ")" + (text[0] ? ": " : "") + text;
+        wchar_t text[512] = {};
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                       sizeof text / sizeof text[0], nullptr);
+        const std::string reason = win32::narrow(text);
+        *error = "cannot load " + path + " (error " + std::to_string(code) + ")" +
+                 (reason.empty() ? "" : ": ") + reason;
         while (!error->empty() && (error->back() == '\n' || error->back() == '\r')) error->pop_back();
     }
     return library;

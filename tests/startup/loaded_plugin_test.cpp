@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ats_plugins.h"
+#include "platform/paths.h"
 #include "startup/process.h"
 #include "tools/host/plugin_library.h"
 #include "tools/host/private_plugin.h"
@@ -394,9 +395,8 @@ TEST_P(EveryPlugin, ModulePathLongerThan260CharactersIsTakenWhole) {
     EXPECT_EQ(fs::exists(ini), row.createsIni) << ini.string();
     EXPECT_EQ(entriesOf(contentsOf(ini.string())), row.created);
     // Nothing appears elsewhere, for instance beside a path cut at 259 characters.
-    std::size_t files = 0;
-    for (const auto& item : fs::recursive_directory_iterator(folder_.path())) files += item.is_regular_file();
-    EXPECT_EQ(files, row.createsIni ? 2u : 1u);
+    EXPECT_EQ(host::filesBelow(platform::utf8Path(folder_.path())).size(), row.createsIni ? 2u : 1u)
+        << "nothing but the library and its INI file";
 }
 
 TEST_P(EveryPlugin, LibraryOpenedByARelativePathKeepsItsIniWhenTheHostMovesOn) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/paths.h"
+
 namespace fs = std::filesystem;
 
 namespace host {
@@ -26,14 +28,15 @@ std::unique_ptr<PrivatePlugin> PrivatePlugin::open(const std::string& library, c
                                                    std::string* error) {
     std::unique_ptr<PrivatePlugin> plugin(new PrivatePlugin(options.prefix));
     std::error_code failed;
-    const fs::path copy = plugin->folder_.path() / fs::path(library).filename();
-    fs::copy_file(library, copy, fs::copy_options::overwrite_existing, failed);
+    const std::string folder = platform::utf8Path(plugin->folder_.path());
+    const fs::path source = platform::filePath(library);
+    const fs::path copy = plugin->folder_.path() / source.filename();
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, failed);
     if (failed) {
-        *error =
-            "cannot copy " + library + " into " + plugin->folder_.path().string() + ": " + failed.message();
+        *error = "cannot copy " + library + " into " + folder + ": " + failed.message();
         return nullptr;
     }
-    plugin->copy_ = copy.string();
+    plugin->copy_ = platform::utf8Path(copy);
     if (options.ini && !writeFile(plugin->iniPath(), *options.ini)) {
         *error = "cannot write " + plugin->iniPath();
         return nullptr;
@@ -41,7 +44,7 @@ std::unique_ptr<PrivatePlugin> PrivatePlugin::open(const std::string& library, c
     plugin->previousFolder_ = fs::current_path();
     fs::current_path(plugin->folder_.path(), failed);
     if (failed) {
-        *error = "cannot enter " + plugin->folder_.path().string() + ": " + failed.message();
+        *error = "cannot enter " + folder + ": " + failed.message();
         return nullptr;
     }
     plugin->switched_ = true;
@@ -63,7 +66,9 @@ PrivatePlugin::~PrivatePlugin() {
     }
 }
 
-std::string PrivatePlugin::iniPath() const { return fs::path(copy_).replace_extension(".ini").string(); }
+std::string PrivatePlugin::iniPath() const {
+    return platform::utf8Path(platform::filePath(copy_).replace_extension(".ini"));
+}
 
 frame::Handles PrivatePlugin::elapse(const frame::VehicleState& state, Slots& panel, Slots& sound) const {
     panel.fill(kUntouched);
@@ -85,7 +90,7 @@ std::vector<std::string> PrivatePlugin::notices() {
     if (end == std::string::npos || end < taken_) return lines;
     const std::string fresh = text.substr(taken_, end + 1 - taken_);
     taken_ = end + 1;
-    const std::string folder = folder_.path().string();
+    const std::string folder = platform::utf8Path(folder_.path());
     std::size_t start = 0;
     while (start < fresh.size()) {
         const std::size_t stop = fresh.find('\n', start);
