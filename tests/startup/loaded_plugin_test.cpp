@@ -248,7 +248,7 @@ protected:
     void TearDown() override {
         fs::current_path(previous_);
         // A test that stopped half-way must not leave a folder that cannot be cleaned up.
-        startup_test::setFolderWritable(folder_.path().string(), true);
+        startup_test::setFolderWritable(platform::utf8Path(folder_.path()), true);
     }
 
     // Copies bin/<name> into the library folder (or a folder given) and returns the copy's path.
@@ -375,11 +375,11 @@ TEST_P(EveryPlugin, UnwritableFolderKeepsTheValuesInEffectAndIsTriedAgainAtUnloa
     const PluginRow& row = GetParam();
     ASSERT_TRUE(host::writeFile(atsIni(), row.atsIni));
     const std::string library = install(row.name);
-    startup_test::setFolderWritable(folder_.path().string(), false);
+    startup_test::setFolderWritable(platform::utf8Path(folder_.path()), false);
     const bool refused = !host::writeFile(folder_.file("probe"), "x");
     if (!refused) {
         fs::remove(folder_.file("probe"));
-        startup_test::setFolderWritable(folder_.path().string(), true);
+        startup_test::setFolderWritable(platform::utf8Path(folder_.path()), true);
         GTEST_SKIP() << "this user can write into a read-only folder (root, or Windows attributes)";
     }
     {
@@ -388,7 +388,7 @@ TEST_P(EveryPlugin, UnwritableFolderKeepsTheValuesInEffectAndIsTriedAgainAtUnloa
         EXPECT_EQ(loaded->api().GetPluginVersion(), 0x20000);
         expectAtsValuesInEffect(*loaded, row);
         EXPECT_FALSE(fs::exists(iniOf(row.name)));
-        startup_test::setFolderWritable(folder_.path().string(), true);
+        startup_test::setFolderWritable(platform::utf8Path(folder_.path()), true);
     }
     EXPECT_EQ(fs::exists(iniOf(row.name)), row.createsIni) << "the run at unload tries again";
     EXPECT_EQ(entriesOf(contentsOf(iniOf(row.name))), row.fromAts) << "with the values that were in effect";
@@ -405,7 +405,7 @@ TEST_P(EveryPlugin, IniNameTooLongToCreateLeavesTheLibraryLoading) {
     fs::copy_file(kBin / (row.name + suffix), library);
     ASSERT_TRUE(host::writeFile(atsIni(), row.atsIni));
     {
-        const auto loaded = open(library.string());
+        const auto loaded = open(platform::utf8Path(library));
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->api().GetPluginVersion(), 0x20000);
         expectAtsValuesInEffect(*loaded, row);
@@ -432,7 +432,7 @@ TEST_P(EveryPlugin, FolderRemovedWhileLoadedLeavesUnloadQuiet) {
 TEST_P(EveryPlugin, ModulePathLongerThan260CharactersIsTakenWhole) {
     const PluginRow& row = GetParam();
     fs::path folder = folder_.path();
-    while (folder.string().size() < 300) folder /= std::string(60, 'p');
+    while (folder.native().size() < 300) folder /= std::string(60, 'p');
     fs::create_directories(folder);
     const std::string library = installIn(row.name, folder);
     ASSERT_GT(library.size(), 300u);
@@ -444,8 +444,8 @@ TEST_P(EveryPlugin, ModulePathLongerThan260CharactersIsTakenWhole) {
         EXPECT_EQ(loaded->api().GetPluginVersion(), 0x20000);
     }
     const fs::path ini = folder / (row.name + std::string(".ini"));
-    EXPECT_EQ(fs::exists(ini), row.createsIni) << ini.string();
-    EXPECT_EQ(entriesOf(contentsOf(ini.string())), row.created);
+    EXPECT_EQ(fs::exists(ini), row.createsIni) << platform::utf8Path(ini);
+    EXPECT_EQ(entriesOf(contentsOf(platform::utf8Path(ini))), row.created);
     // Nothing appears elsewhere, for instance beside a path cut at 259 characters.
     EXPECT_EQ(host::filesBelow(platform::utf8Path(folder_.path())).size(), row.createsIni ? 2u : 1u)
         << "nothing but the library and its INI file";
@@ -461,7 +461,8 @@ TEST_P(EveryPlugin, LibraryOpenedByARelativePathKeepsItsIniWhenTheHostMovesOn) {
     host::TempFolder elsewhere("ats-elsewhere");
     fs::create_directory(elsewhere.path() / "plugins");
     {
-        const auto library = open((fs::path("plugins") / (row.name + std::string(kLibrarySuffix))).string());
+        const auto library =
+            open(platform::utf8Path(fs::path("plugins") / (row.name + std::string(kLibrarySuffix))));
         ASSERT_NE(library, nullptr);
         fs::remove(plugins / (row.name + std::string(".ini")));
         fs::current_path(elsewhere.path());
@@ -748,7 +749,7 @@ TEST_F(Startup, TavrelTakesDirFromItsIni) {
         if (!row.ini.empty()) {
             ASSERT_TRUE(host::writeFile(folder.file("Tavrel.ini"), row.ini));
         }
-        const auto library = open(target.string());
+        const auto library = open(platform::utf8Path(target));
         ASSERT_NE(library, nullptr);
         library->api().SetPower(4);
         EXPECT_EQ(runFrame(*library).handles.power, row.power);
