@@ -83,6 +83,14 @@ namespace platform {
 std::uint32_t profileString(const char* section, const char* key, const char* fallback, char* out,
                             std::uint32_t size, const char* path);
 
+// The key's value (or the fallback) as UTF-8 text, whole, for a value that names a file. On Windows
+// the text is taken as the system's wide service gives it: the bytes of a plain file in the 8-bit
+// code page, and any letter from a file saved as UTF-8 with a byte-order mark or as UTF-16, so a
+// settings file can name a folder in any script. On Linux the value's bytes are the text.
+std::string profileUtf8(const char* section, const char* key, const char* fallback, const char* path);
+// The most characters profileUtf8 gives: more than the longest path Windows has.
+inline constexpr std::uint32_t kMostProfileText = 65536;
+
 // The key's value as an integer, or the fallback.
 std::int32_t profileInt(const char* section, const char* key, std::int32_t fallback, const char* path);
 

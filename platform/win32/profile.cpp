@@ -65,6 +65,26 @@ std::uint32_t profileString(const char* section, const char* key, const char* fa
     return static_cast<std::uint32_t>(bytes);
 }
 
+std::string profileUtf8(const char* section, const char* key, const char* fallback, const char* path) {
+    const ProfilePath file(path);
+    if (!file.reachable()) return fallback != nullptr ? fallback : "";
+    std::optional<std::wstring> wideFallback;
+    if (fallback != nullptr) wideFallback = win32::widen(fallback);
+    const wchar_t* fallbackText = wideFallback ? wideFallback->c_str() : nullptr;
+    // A value that fills the buffer may have been cut: read it again into a larger one.
+    std::wstring value(256, L'\0');
+    for (;;) {
+        const auto size = static_cast<DWORD>(value.size());
+        const DWORD length = GetPrivateProfileStringW(AnsiText(section).get(), AnsiText(key).get(),
+                                                      fallbackText, value.data(), size, file.get());
+        if (length + 1 < size || size >= kMostProfileText) {
+            value.resize(length < size ? length : size - 1);
+            return win32::narrow(value);
+        }
+        value.resize(value.size() * 4);
+    }
+}
+
 std::int32_t profileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
     const ProfilePath file(path);
     if (!file.reachable()) return fallback;

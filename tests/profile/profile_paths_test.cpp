@@ -79,6 +79,28 @@ TEST_P(InAnyFolder, ServicesReachTheFile) {
     EXPECT_EQ(stamp->size, fs::file_size(platform::filePath(file_)));
 }
 
+// A value in a plain file: Windows takes its bytes in the 8-bit code page (1252 on the Windows
+// lanes, where 0xFC is "ü"); Linux has none and takes them as they are.
+#ifdef _WIN32
+const std::string kPlainValueAsText = "Z\xC3\xBCge";
+#else
+const std::string kPlainValueAsText = "Z\xFCge";
+#endif
+
+// A settings value that names a file, read as UTF-8: from a file saved as UTF-8 with a byte-order
+// mark it may name a folder in any script; a missing key gives the fallback as it is.
+TEST_P(InAnyFolder, ValueNamingAFileIsReadAsUtf8) {
+    profile_test::writeBytes(file_, "\xEF\xBB\xBF[Recorder]\r\nPlugin=車両\\Οχήματα.dll\r\n");
+    EXPECT_EQ(platform::profileUtf8("Recorder", "Plugin", "", file_.c_str()), "車両\\Οχήματα.dll");
+    EXPECT_EQ(platform::profileUtf8("Recorder", "Recording", "Ρυθμίσεις", file_.c_str()), "Ρυθμίσεις");
+    profile_test::writeBytes(file_, "[Recorder]\r\nPlugin=Z\xFCge\r\n");
+    EXPECT_EQ(platform::profileUtf8("Recorder", "Plugin", "", file_.c_str()), kPlainValueAsText);
+    const std::string longValue(1000, 'v');
+    profile_test::writeBytes(file_, "[Recorder]\r\nPlugin=" + longValue + "\r\n");
+    EXPECT_EQ(platform::profileUtf8("Recorder", "Plugin", "", file_.c_str()), longValue)
+        << "whole, not cut at 255";
+}
+
 INSTANTIATE_TEST_SUITE_P(Folders, InAnyFolder, testing::ValuesIn(reachableRows()),
                          [](const testing::TestParamInfo<FolderRow>& param) {
                              return std::string(param.param.name);
