@@ -12,24 +12,34 @@ bool hasPrefix(std::wstring_view path, std::wstring_view prefix) {
 // Already in a form the system takes at any length: "\\?\C:\...", "\\?\UNC\...", "\\.\device".
 bool isVerbatim(std::wstring_view path) { return hasPrefix(path, L"\\\\?\\") || hasPrefix(path, L"\\\\.\\"); }
 
-// The full path, with "." and ".." resolved and every '/' made a '\'; the path as it is when the
-// system cannot make it whole.
-std::wstring fullPath(const std::wstring& path) {
-    std::wstring full(MAX_PATH, L'\0');
+// Asks a path service of the system that fills a buffer: fill(buffer, size) returns the length it
+// wrote, or the size it needs (terminating zero included) when the buffer is too small, or 0 when
+// it fails. Nothing when it fails or keeps asking for more.
+template <class Fill>
+std::optional<std::wstring> askForPath(const Fill& fill) {
+    std::wstring result(MAX_PATH, L'\0');
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const DWORD length =
-            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) return path;
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
+        const DWORD length = fill(result.data(), static_cast<DWORD>(result.size()));
+        if (length == 0) return std::nullopt;
+        if (length < result.size()) {
+            result.resize(length);
+            return result;
         }
-        full.resize(length);  // the size asked for, terminating zero included
+        result.resize(length);
     }
-    return path;
+    return std::nullopt;
 }
 
-// The inverse of verbatim, for a path that fits without the prefix.
+// The full path, with "." and ".." resolved and every '/' made a backslash; the path as it is when
+// the system cannot make it whole.
+std::wstring fullPath(const std::wstring& path) {
+    return askForPath([&](wchar_t* buffer, DWORD size) {
+               return GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+           })
+        .value_or(path);
+}
+
+// The inverse of verbatimPath, for a path that fits without the prefix.
 std::wstring plain(const std::wstring& path) {
     if (hasPrefix(path, L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
     if (hasPrefix(path, L"\\\\?\\")) return path.substr(4);
@@ -39,18 +49,9 @@ std::wstring plain(const std::wstring& path) {
 // The short (8.3) form of an existing folder, given and returned verbatim; empty where the system
 // has none to give.
 std::wstring shortFolder(const std::wstring& folder) {
-    std::wstring result(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const DWORD length =
-            GetShortPathNameW(folder.c_str(), result.data(), static_cast<DWORD>(result.size()));
-        if (length == 0) return {};
-        if (length < result.size()) {
-            result.resize(length);
-            return result;
-        }
-        result.resize(length);
-    }
-    return {};
+    return askForPath(
+               [&](wchar_t* buffer, DWORD size) { return GetShortPathNameW(folder.c_str(), buffer, size); })
+        .value_or(std::wstring());
 }
 
 }  // namespace
