@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -77,6 +78,16 @@ TEST_P(InAnyFolder, ServicesReachTheFile) {
     const auto stamp = platform::fileStamp(path);
     ASSERT_TRUE(stamp) << "a settled file has a stamp";
     EXPECT_EQ(stamp->size, fs::file_size(platform::filePath(file_)));
+}
+
+// The C runtime's files, for the programs that write theirs there (recordings, logs).
+TEST_P(InAnyFolder, FileOpensThere) {
+    EXPECT_EQ(platform::openFile(file_, "rb"), nullptr) << "missing";
+    std::FILE* file = platform::openFile(file_, "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_GE(std::fputs("[S]\r\nk=1\r\n", file), 0);
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(readBytes(file_), "[S]\r\nk=1\r\n") << "written in binary mode, bytes as given";
 }
 
 // A value in a plain file: Windows takes its bytes in the 8-bit code page (1252 on the Windows
