@@ -19,7 +19,7 @@ struct FileStamp {
 // keep it in steps of up to two seconds), so a stamp younger than this proves nothing.
 inline constexpr std::uint64_t kStampSettleSeconds = 2;
 
-// The stamp of the regular file at path, if two equal stamps taken at different times show that
+// The stamp of the regular file at path (UTF-8), if two equal stamps taken at different times show that
 // the file did not change in between (as far as its size, last-write time and identity tell):
 // nothing for a missing file, a folder, a file that cannot be queried, and for a file whose last
 // write is less than kStampSettleSeconds ago or in the future. Leaves nothing open.

@@ -13,8 +13,9 @@ struct ProgramKind {
 };
 ProgramKind thisProgram();
 
-// Loads the library at path; null on failure, with the system's reason in *error (if given). On
-// Windows no dialog is ever shown for a library that cannot be loaded.
+// Loads the library at path (UTF-8, any length the system allows); null on failure, with the
+// system's reason in *error (if given). On Windows no dialog is ever shown for a library that cannot
+// be loaded.
 void* loadLibrary(const std::string& path, std::string* error);
 // The address of an exported symbol, or null.
 void* findSymbol(void* library, const char* name);

@@ -5,11 +5,12 @@
 
 namespace platform {
 
-// The library's own full file name, whole at any length; empty if the platform cannot tell.
+// The library's own full file name as UTF-8, whole at any length and in any script; empty if the
+// platform cannot tell.
 std::string modulePath();
 
-// Shows the library's path to the user: a message box on Windows, one line on standard error on
-// Linux. Returns when the user has seen it (or at once where there is nothing to wait for).
+// Shows the library's path (UTF-8) to the user: a message box on Windows, one line on standard
+// error on Linux. Returns when the user has seen it (or at once where there is nothing to wait for).
 void showNotice(const std::string& text);
 
 }  // namespace platform

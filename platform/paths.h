@@ -1,14 +1,28 @@
-// What a plug-in that loads other libraries asks of the file system and of its host before it
-// loads a library or writes a file: what a path names, where it leads once every link is followed,
-// whether it lies in a folder, the first bytes of a library, and whether the host keeps plug-ins
-// in their own folders. Paths are UTF-8 on every system.
+// Paths as the programs and libraries of this project hold them: UTF-8 text on every system. The
+// first group turns such a path into what the standard library and the C runtime take, which on
+// Windows would otherwise read a narrow string in the 8-bit code page and lose every letter outside
+// it. The second is what a plug-in that loads other libraries asks of the file system and of its
+// host before it loads a library or writes a file: what a path names, where it leads once every
+// link is followed, whether it lies in a folder, the first bytes of a library, and whether the host
+// keeps plug-ins in their own folders.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
+
+// The std::filesystem path for a UTF-8 path, and the UTF-8 text of a std::filesystem path. Only the
+// text is converted; the path means what it meant (relative stays relative).
+std::filesystem::path filePath(std::string_view utf8);
+std::string utf8Path(const std::filesystem::path& path);
+
+// std::fopen for a UTF-8 path, at any length the system allows.
+std::FILE* openFile(const std::string& utf8, const char* mode);
 
 enum class FileKind {
     Missing,  // nothing there, or nothing this process may look at

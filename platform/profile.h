@@ -62,8 +62,14 @@
 //   the text in memory and commit replaces the file once, with exactly the bytes the same writes
 //   made one by one through writeProfileString give; on Windows each write goes to the service at
 //   once, key by key.
-// - Path: a file name without a folder is taken in the current folder on Linux (Windows looks in
+// - Path: the path is UTF-8 on both systems, so a folder named in any script works; on Windows a
+//   path of 260 characters or more is reached through its folders' short names or the "\\?\"
+//   form. A file name without a folder is taken in the current folder on Linux (Windows looks in
 //   its own folder); the plug-ins always pass a full path or "./ATS.ini".
+// - Texts: sections, keys, values and fallbacks are byte strings, as the files hold them (on
+//   Windows in the 8-bit code page, converted for the system's wide services and back as its 8-bit
+//   services convert them: the files' bytes are the same). A value cut to the buffer is cut
+//   before a character that does not fit whole.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +82,14 @@ namespace platform {
 // Returns the number of bytes copied, without the zero.
 std::uint32_t profileString(const char* section, const char* key, const char* fallback, char* out,
                             std::uint32_t size, const char* path);
+
+// The key's value (or the fallback) as UTF-8 text, whole, for a value that names a file. On Windows
+// the text is taken as the system's wide service gives it: the bytes of a plain file in the 8-bit
+// code page, and any letter from a file saved as UTF-8 with a byte-order mark or as UTF-16, so a
+// settings file can name a folder in any script. On Linux the value's bytes are the text.
+std::string profileUtf8(const char* section, const char* key, const char* fallback, const char* path);
+// The most characters profileUtf8 gives: more than the longest path Windows has.
+inline constexpr std::uint32_t kMostProfileText = 65536;
 
 // The key's value as an integer, or the fallback.
 std::int32_t profileInt(const char* section, const char* key, std::int32_t fallback, const char* path);

@@ -71,4 +71,10 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t si
 
 bool hostConfinesPlugins() { return ::dlsym(RTLD_DEFAULT, "HostConfinesPlugins") != nullptr; }
 
+std::filesystem::path filePath(std::string_view utf8) { return std::filesystem::path(utf8); }
+
+std::string utf8Path(const std::filesystem::path& path) { return path.native(); }
+
+std::FILE* openFile(const std::string& utf8, const char* mode) { return std::fopen(utf8.c_str(), mode); }
+
 }  // namespace platform

@@ -137,6 +137,20 @@ std::uint32_t profileString(const char* section, const char* key, const char* fa
     return ProfileFile(path ? path : "").string(section, key, fallback, out, size);
 }
 
+std::string profileUtf8(const char* section, const char* key, const char* fallback, const char* path) {
+    // A value that fills the buffer may have been cut: read it again into a larger one.
+    std::string value(256, '\0');
+    for (;;) {
+        const auto size = static_cast<std::uint32_t>(value.size());
+        const std::uint32_t length = profileString(section, key, fallback, value.data(), size, path);
+        if (length + 1 < size || size >= kMostProfileText) {
+            value.resize(length);
+            return value;
+        }
+        value.resize(value.size() * 4);
+    }
+}
+
 std::int32_t profileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
     return ProfileFile(path ? path : "").integer(section, key, fallback);
 }

@@ -13,9 +13,10 @@ std::uint64_t wide(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) |
 std::optional<FileStamp> fileStamp(const char* path) {
     // Opened for its attributes only and shared every way, so an editor or a writer is never kept
     // out. A folder does not open without backup semantics, which is what is wanted here.
-    HANDLE file =
-        CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (path == nullptr) return std::nullopt;
+    HANDLE file = CreateFileW(win32::systemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = GetFileInformationByHandle(file, &info) != FALSE;

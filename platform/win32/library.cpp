@@ -15,15 +15,16 @@ void* loadLibrary(const std::string& path, std::string* error) {
     DWORD previousMode = 0;
     const bool quiet =
         SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode) != 0;
-    HMODULE library = LoadLibraryA(path.c_str());
+    HMODULE library = LoadLibraryW(win32::systemPath(path).c_str());
     const DWORD code = GetLastError();
     if (quiet) SetThreadErrorMode(previousMode, nullptr);
     if (library == nullptr && error) {
-        char text[512] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                       sizeof text, nullptr);
-        *error =
-            "cannot load " + path + " (error " + std::to_string(code) + ")" + (text[0] ? ": " : "") + text;
+        wchar_t text[512] = {};
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                       sizeof text / sizeof text[0], nullptr);
+        const std::string reason = win32::narrow(text);
+        *error = "cannot load " + path + " (error " + std::to_string(code) + ")" +
+                 (reason.empty() ? "" : ": ") + reason;
         while (!error->empty() && (error->back() == '\n' || error->back() == '\r')) error->pop_back();
     }
     return library;

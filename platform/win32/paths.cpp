@@ -129,4 +129,12 @@ bool hostConfinesPlugins() {
     return GetProcAddress(GetModuleHandleW(nullptr), "HostConfinesPlugins") != nullptr;
 }
 
+std::filesystem::path filePath(std::string_view utf8) { return std::filesystem::path(win32::widen(utf8)); }
+
+std::string utf8Path(const std::filesystem::path& path) { return win32::narrow(path.native()); }
+
+std::FILE* openFile(const std::string& utf8, const char* mode) {
+    return _wfopen(win32::systemPath(utf8).c_str(), win32::widen(mode).c_str());
+}
+
 }  // namespace platform

@@ -1,7 +1,8 @@
 // Start-up and shutdown as the host sees them: a built plug-in is copied into a private folder and
 // loaded from there (dlopen on Linux, LoadLibrary under Windows), with a private current folder for
 // "./ATS.ini". The settings are observed through the files on disk and through the outputs of the
-// entry points; nothing here reaches inside a library.
+// entry points; nothing here reaches inside a library. Paths are UTF-8 text throughout (see
+// platform/paths.h), since some folders here are named in other scripts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +13,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "ats_plugins.h"
+#include "platform/paths.h"
 #include "startup/process.h"
 #include "tools/host/plugin_library.h"
 #include "tools/host/private_plugin.h"
@@ -30,7 +34,7 @@ constexpr const char* kLibrarySuffix = ATS_PLUGIN_SUFFIX;
 
 // Taken while the process still stands in the folder that ctest started it in: the tests move the
 // current folder, and a relative path (or, under Wine, a path without a drive) would move with it.
-const std::string kBin = fs::absolute(ATS_BIN).string();
+const fs::path kBin = fs::absolute(ATS_BIN);
 
 // What the arrays hold before a frame: the host harness's mark.
 using host::kUntouched;
@@ -88,10 +92,28 @@ std::string contentsOf(const std::string& path) {
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& item : fs::directory_iterator(folder)) {
-        const std::string name = item.path().filename().string();
-        files[name] = item.is_directory() ? "<folder>" : contentsOf(item.path().string());
+        const std::string name = platform::utf8Path(item.path().filename());
+        files[name] = item.is_directory() ? "<folder>" : contentsOf(platform::utf8Path(item.path()));
     }
     return files;
+}
+
+// --- One frame, as the host runs it ----------------------------------------------------------------
+
+struct Frame {
+    frame::Handles handles;
+    std::array<std::int32_t, 256> panel;
+    std::array<std::int32_t, 256> sound;
+};
+
+Frame runFrame(const host::PluginLibrary& library, std::int32_t time = 1000) {
+    Frame frame{};
+    frame.panel.fill(kUntouched);
+    frame.sound.fill(kUntouched);
+    frame::VehicleState state{};
+    state.time = time;
+    frame.handles = library.api().Elapse(state, frame.panel.data(), frame.sound.data());
+    return frame;
 }
 
 // --- The three plug-ins ----------------------------------------------------------------------------
@@ -107,6 +129,9 @@ struct PluginRow {
     std::vector<Entry> fromAts;  // ...and what a created file then holds
     std::string partialIni;      // an existing INI that lacks most keys (never completed)
     int atsPanelSlot;            // a panel slot that a frame writes only with atsIni in effect, or -1
+    std::string createdBytes;    // a created file's bytes, with the blanks that pad key names removed
+    std::string effectIni;       // an INI whose effect a frame shows (empty: none of its settings shows)
+    bool (*effectShows)(const host::PluginLibrary&);  // whether a frame shows effectIni in effect
 };
 
 void PrintTo(const PluginRow& row, std::ostream* out) { *out << row.name; }
@@ -136,7 +161,16 @@ const PluginRow kPlugins[] = {
      .atsIni = "[DATA]\r\nclosetime=3000\r\ndoorlock=0\r\n[Key]\r\nDoorL=Q\r\nReOpen=X\r\n",
      .fromAts = doorDefaults("3000", "Q"),
      .partialIni = "; hand-made\r\n[DATA]\r\ndoorlock=0",
-     .atsPanelSlot = -1},
+     .atsPanelSlot = -1,
+     .createdBytes = "[DATA]\r\nclosetime=5000\r\nDoorNum=3\r\nDIR=1\r\n"
+                     "[Key]\r\nDoorL=D\r\nDoorR=F\r\nDoorC=E\r\nDoorCar=G\r\n",
+     // In the first frame after load the doors report closing: DIR 0 lets the power through.
+     .effectIni = "[DATA]\r\nDIR=0\r\n",
+     .effectShows =
+         [](const host::PluginLibrary& library) {
+             library.api().SetPower(4);
+             return runFrame(library).handles.power == 4;
+         }},
     {.name = "Quinsora",
      .createsIni = true,
      .rerunsOnThreads = true,
@@ -147,7 +181,12 @@ const PluginRow kPlugins[] = {
      .atsIni = "[DATA]\nUpDateTime = 250\nPanelMR=10\nPanelBC          =12\n",
      .fromAts = meterDefaults("250", "10", "12"),
      .partialIni = "; hand-made\n[DATA]\nPanelSpeed=7\n",
-     .atsPanelSlot = 10},
+     .atsPanelSlot = 10,
+     .createdBytes = "[DATA]\r\nUpDateTime=400\r\nPanelMR=-1\r\nPanelBC=-1\r\nPanelER=-1\r\nPanelBP=-1\r\n"
+                     "PanelSAP=-1\r\nPanelCurrent=-1\r\nPanelCurrentABS=-1\r\nPanelSpeed=-1\r\n",
+     .effectIni = "[DATA]\r\nPanelSpeed=7\r\n",
+     .effectShows =
+         [](const host::PluginLibrary& library) { return runFrame(library).panel[7] != kUntouched; }},
     {.name = "Vesk",
      .createsIni = false,
      .rerunsOnThreads = false,
@@ -157,8 +196,38 @@ const PluginRow kPlugins[] = {
      .atsIni = "[LOCK]\r\nF7UnlockKey=K\r\n",
      .fromAts = {},
      .partialIni = "[LOCK]\r\nOther=1\r\n",
-     .atsPanelSlot = -1},
+     .atsPanelSlot = -1,
+     .createdBytes = "",
+     .effectIni = "",
+     .effectShows = nullptr},
 };
+
+const PluginRow& pluginRow(const std::string& name) {
+    for (const PluginRow& row : kPlugins)
+        if (name == row.name) return row;
+    throw std::invalid_argument("no row for " + name);
+}
+
+// The bytes of an INI file without the blanks that pad key names. How Windows pads the keys of a
+// file it creates depends on the time between the writes (a write within two seconds of the last
+// one drops the padding of the keys before it); every other byte is fixed.
+std::string withoutKeyPadding(const std::string& bytes) {
+    std::string result;
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = bytes.find('\n', start);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        std::string line = bytes.substr(start, end - start);
+        const std::size_t equals = line.find('=');
+        if (line[0] != '[' && equals != std::string::npos) {
+            std::size_t keyEnd = equals;
+            while (keyEnd > 0 && line[keyEnd - 1] == ' ') --keyEnd;
+            line.erase(keyEnd, equals - keyEnd);
+        }
+        result += line;
+        start = end;
+    }
+    return result;
+}
 
 TEST(PluginRows, EveryBuiltPluginHasARow) {
     for (const char* name : host::kPluginNames) {
@@ -179,15 +248,15 @@ protected:
     void TearDown() override {
         fs::current_path(previous_);
         // A test that stopped half-way must not leave a folder that cannot be cleaned up.
-        startup_test::setFolderWritable(folder_.path().string(), true);
+        startup_test::setFolderWritable(platform::utf8Path(folder_.path()), true);
     }
 
     // Copies bin/<name> into the library folder (or a folder given) and returns the copy's path.
     std::string install(const std::string& name) { return installIn(name, folder_.path()); }
     std::string installIn(const std::string& name, const fs::path& folder) {
         const fs::path target = folder / (name + kLibrarySuffix);
-        fs::copy_file(fs::path(kBin) / (name + kLibrarySuffix), target, fs::copy_options::overwrite_existing);
-        return target.string();
+        fs::copy_file(kBin / (name + kLibrarySuffix), target, fs::copy_options::overwrite_existing);
+        return platform::utf8Path(target);
     }
     std::string iniOf(const std::string& name) const { return folder_.file(name + ".ini"); }
     std::string atsIni() const { return cwd_.file("ATS.ini"); }
@@ -205,22 +274,6 @@ protected:
 private:
     fs::path previous_;
 };
-
-struct Frame {
-    frame::Handles handles;
-    std::array<std::int32_t, 256> panel;
-    std::array<std::int32_t, 256> sound;
-};
-
-Frame runFrame(const host::PluginLibrary& library, std::int32_t time = 1000) {
-    Frame frame{};
-    frame.panel.fill(kUntouched);
-    frame.sound.fill(kUntouched);
-    frame::VehicleState state{};
-    state.time = time;
-    frame.handles = library.api().Elapse(state, frame.panel.data(), frame.sound.data());
-    return frame;
-}
 
 // Whether the values of atsIni are in effect, where a frame shows them.
 void expectAtsValuesInEffect(const host::PluginLibrary& library, const PluginRow& row) {
@@ -322,11 +375,11 @@ TEST_P(EveryPlugin, UnwritableFolderKeepsTheValuesInEffectAndIsTriedAgainAtUnloa
     const PluginRow& row = GetParam();
     ASSERT_TRUE(host::writeFile(atsIni(), row.atsIni));
     const std::string library = install(row.name);
-    startup_test::setFolderWritable(folder_.path().string(), false);
+    startup_test::setFolderWritable(platform::utf8Path(folder_.path()), false);
     const bool refused = !host::writeFile(folder_.file("probe"), "x");
     if (!refused) {
         fs::remove(folder_.file("probe"));
-        startup_test::setFolderWritable(folder_.path().string(), true);
+        startup_test::setFolderWritable(platform::utf8Path(folder_.path()), true);
         GTEST_SKIP() << "this user can write into a read-only folder (root, or Windows attributes)";
     }
     {
@@ -335,7 +388,7 @@ TEST_P(EveryPlugin, UnwritableFolderKeepsTheValuesInEffectAndIsTriedAgainAtUnloa
         EXPECT_EQ(loaded->api().GetPluginVersion(), 0x20000);
         expectAtsValuesInEffect(*loaded, row);
         EXPECT_FALSE(fs::exists(iniOf(row.name)));
-        startup_test::setFolderWritable(folder_.path().string(), true);
+        startup_test::setFolderWritable(platform::utf8Path(folder_.path()), true);
     }
     EXPECT_EQ(fs::exists(iniOf(row.name)), row.createsIni) << "the run at unload tries again";
     EXPECT_EQ(entriesOf(contentsOf(iniOf(row.name))), row.fromAts) << "with the values that were in effect";
@@ -349,10 +402,10 @@ TEST_P(EveryPlugin, IniNameTooLongToCreateLeavesTheLibraryLoading) {
     if (suffix.size() >= 4) GTEST_SKIP() << "an INI name is never longer than a \".dll\" name";
     const std::string name = row.name + std::string(255 - suffix.size() - std::strlen(row.name), 'n');
     const fs::path library = folder_.path() / (name + suffix);
-    fs::copy_file(fs::path(kBin) / (row.name + suffix), library);
+    fs::copy_file(kBin / (row.name + suffix), library);
     ASSERT_TRUE(host::writeFile(atsIni(), row.atsIni));
     {
-        const auto loaded = open(library.string());
+        const auto loaded = open(platform::utf8Path(library));
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->api().GetPluginVersion(), 0x20000);
         expectAtsValuesInEffect(*loaded, row);
@@ -379,7 +432,7 @@ TEST_P(EveryPlugin, FolderRemovedWhileLoadedLeavesUnloadQuiet) {
 TEST_P(EveryPlugin, ModulePathLongerThan260CharactersIsTakenWhole) {
     const PluginRow& row = GetParam();
     fs::path folder = folder_.path();
-    while (folder.string().size() < 300) folder /= std::string(60, 'p');
+    while (folder.native().size() < 300) folder /= std::string(60, 'p');
     fs::create_directories(folder);
     const std::string library = installIn(row.name, folder);
     ASSERT_GT(library.size(), 300u);
@@ -391,12 +444,11 @@ TEST_P(EveryPlugin, ModulePathLongerThan260CharactersIsTakenWhole) {
         EXPECT_EQ(loaded->api().GetPluginVersion(), 0x20000);
     }
     const fs::path ini = folder / (row.name + std::string(".ini"));
-    EXPECT_EQ(fs::exists(ini), row.createsIni) << ini.string();
-    EXPECT_EQ(entriesOf(contentsOf(ini.string())), row.created);
+    EXPECT_EQ(fs::exists(ini), row.createsIni) << platform::utf8Path(ini);
+    EXPECT_EQ(entriesOf(contentsOf(platform::utf8Path(ini))), row.created);
     // Nothing appears elsewhere, for instance beside a path cut at 259 characters.
-    std::size_t files = 0;
-    for (const auto& item : fs::recursive_directory_iterator(folder_.path())) files += item.is_regular_file();
-    EXPECT_EQ(files, row.createsIni ? 2u : 1u);
+    EXPECT_EQ(host::filesBelow(platform::utf8Path(folder_.path())).size(), row.createsIni ? 2u : 1u)
+        << "nothing but the library and its INI file";
 }
 
 TEST_P(EveryPlugin, LibraryOpenedByARelativePathKeepsItsIniWhenTheHostMovesOn) {
@@ -409,7 +461,8 @@ TEST_P(EveryPlugin, LibraryOpenedByARelativePathKeepsItsIniWhenTheHostMovesOn) {
     host::TempFolder elsewhere("ats-elsewhere");
     fs::create_directory(elsewhere.path() / "plugins");
     {
-        const auto library = open((fs::path("plugins") / (row.name + std::string(kLibrarySuffix))).string());
+        const auto library =
+            open(platform::utf8Path(fs::path("plugins") / (row.name + std::string(kLibrarySuffix))));
         ASSERT_NE(library, nullptr);
         fs::remove(plugins / (row.name + std::string(".ini")));
         fs::current_path(elsewhere.path());
@@ -417,30 +470,42 @@ TEST_P(EveryPlugin, LibraryOpenedByARelativePathKeepsItsIniWhenTheHostMovesOn) {
     EXPECT_EQ(fs::exists(plugins / (row.name + std::string(".ini"))), row.createsIni);
     EXPECT_TRUE(fs::is_empty(elsewhere.path() / "plugins"))
         << "nothing is written beside the new current folder";
+    fs::current_path(cwd_.path());  // Windows removes no folder that a process stands in
+}
+
+// What a notice capture takes while the library at path loads, and then while it unloads.
+struct Notices {
+    std::vector<std::string> atLoad;
+    std::vector<std::string> atUnload;
+};
+
+Notices noticesOf(const std::string& library) {
+    startup_test::NoticeCapture capture;
+    auto loaded = host::PluginLibrary::open(library, nullptr);
+    EXPECT_NE(loaded, nullptr) << library;
+    Notices notices{capture.take(), {}};
+    loaded.reset();
+    notices.atUnload = capture.take();
+    return notices;
 }
 
 TEST_P(EveryPlugin, NoticeShowsTheLibraryPath) {
     const PluginRow& row = GetParam();
     const std::string library = install(row.name);
-    if (!startup_test::kNoticeOnStandardError) {
-        // A message box whose owner is a module handle: the system refuses the owner and the call
-        // returns at once, so loading and unloading do not wait for anybody.
-        const auto start = std::chrono::steady_clock::now();
-        { const auto loaded = open(library); }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-        return;
-    }
-    std::string expectedAtLoad, expectedAtUnload;
-    for (int i = 0; i < row.noticesAtLoad; ++i) expectedAtLoad += library + "\n";
-    for (int i = 0; i < row.noticesAtUnload; ++i) expectedAtUnload += library + "\n";
-    testing::internal::CaptureStderr();
-    auto loaded = open(library);
-    const std::string atLoad = testing::internal::GetCapturedStderr();
-    testing::internal::CaptureStderr();
-    loaded.reset();
-    const std::string atUnload = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(atLoad, expectedAtLoad);
-    EXPECT_EQ(atUnload, expectedAtUnload);
+    const Notices notices = noticesOf(library);
+    EXPECT_EQ(notices.atLoad, std::vector<std::string>(static_cast<std::size_t>(row.noticesAtLoad), library));
+    EXPECT_EQ(notices.atUnload,
+              std::vector<std::string>(static_cast<std::size_t>(row.noticesAtUnload), library));
+}
+
+TEST_P(EveryPlugin, NoticeDoesNotWaitForTheUser) {
+    if (startup_test::kNoticeOnStandardError) GTEST_SKIP() << "the notice is a line on standard error here";
+    // A message box whose owner is a module handle: the system refuses the owner and the call
+    // returns at once, so loading and unloading do not wait for anybody.
+    const std::string library = install(GetParam().name);
+    const auto start = std::chrono::steady_clock::now();
+    { const auto loaded = open(library); }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 // --- Thread notifications (Windows) -----------------------------------------------------------------
@@ -530,6 +595,112 @@ TEST_F(Startup, ThreadStartAndEndLeavesVeskAlone) {
 INSTANTIATE_TEST_SUITE_P(Plugins, EveryPlugin, testing::ValuesIn(kPlugins),
                          [](const testing::TestParamInfo<PluginRow>& row) { return row.param.name; });
 
+// --- Folders named in any script, and long paths ---------------------------------------------------
+
+// A folder below the library folder, by the names of its parts, which a plug-in is installed in.
+struct FolderKind {
+    const char* name;
+    std::vector<std::string> parts;
+};
+
+void PrintTo(const FolderKind& kind, std::ostream* out) { *out << kind.name; }
+
+// Letters outside the Western European 8-bit code page that the Windows lanes run with (this
+// source, and so each of its strings, is UTF-8), and a path of more than 300 characters, beyond the
+// 260 characters that Windows paths were long held to.
+const FolderKind kFolderKinds[] = {
+    {"Greek", {"Οχήματα Ελλάδας"}},
+    {"Japanese", {"車両", "運転台"}},
+    {"Long",
+     {"Οχήματα", std::string(60, 'p'), std::string(60, 'p'), std::string(60, 'p'), std::string(60, 'p'),
+      std::string(60, 'p')}},
+};
+
+class FolderOfAnyKind : public Startup {
+protected:
+    // Makes the folder of that kind and installs the plug-in in it; returns the library's path.
+    std::string installInKind(const std::string& name, const FolderKind& kind) {
+        fs::path folder = folder_.path();
+        for (const std::string& part : kind.parts) folder /= platform::filePath(part);
+        fs::create_directories(folder);
+        here_ = folder;
+        return installIn(name, folder);
+    }
+    // The INI path beside a library installed by installInKind.
+    std::string iniHere(const std::string& name) const { return platform::utf8Path(here_ / (name + ".ini")); }
+    // Every file below the library folder.
+    std::size_t filesInAll() const { return host::filesBelow(platform::utf8Path(folder_.path())).size(); }
+
+private:
+    fs::path here_;
+};
+
+class AnyFolder : public FolderOfAnyKind,
+                  public testing::WithParamInterface<std::tuple<PluginRow, FolderKind>> {
+protected:
+    const PluginRow& row() const { return std::get<0>(GetParam()); }
+    const FolderKind& kind() const { return std::get<1>(GetParam()); }
+};
+
+TEST_P(AnyFolder, MissingIniIsCreatedThereWithTheUsualBytes) {
+    const std::string library = installInKind(row().name, kind());
+    {
+        const auto loaded = open(library);
+        ASSERT_NE(loaded, nullptr);
+    }
+    EXPECT_EQ(fs::exists(platform::filePath(iniHere(row().name))), row().createsIni);
+    // ANSI text without a byte-order mark, CRLF endings: the bytes a file has always had.
+    EXPECT_EQ(withoutKeyPadding(contentsOf(iniHere(row().name))), row().createdBytes);
+    EXPECT_EQ(filesInAll(), row().createsIni ? 2u : 1u)
+        << "nothing beside a path with letters lost or cut short";
+}
+
+TEST_P(AnyFolder, IniThereChangesTheOutputs) {
+    if (row().effectIni.empty()) GTEST_SKIP() << row().name << " shows none of its settings in its outputs";
+    const std::string library = installInKind(row().name, kind());
+    ASSERT_TRUE(host::writeFile(iniHere(row().name), row().effectIni));
+    const auto loaded = open(library);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(row().effectShows(*loaded));
+}
+
+TEST_P(AnyFolder, NoticeShowsThePath) {
+    const std::string library = installInKind(row().name, kind());
+    EXPECT_EQ(noticesOf(library).atLoad,
+              std::vector<std::string>(static_cast<std::size_t>(row().noticesAtLoad), library));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, AnyFolder,
+                         testing::Combine(testing::ValuesIn(kPlugins), testing::ValuesIn(kFolderKinds)),
+                         [](const testing::TestParamInfo<std::tuple<PluginRow, FolderKind>>& param) {
+                             return std::string(std::get<0>(param.param).name) + "_" +
+                                    std::get<1>(param.param).name;
+                         });
+
+// The settings are bytes in the 8-bit code page, whatever the folder: a value written by hand with
+// bytes 0x80-0xFF is read as it is, and written back as it is when the file is made again (here at
+// unload, the file having gone while the library was loaded).
+class TavrelInAnyFolder : public FolderOfAnyKind, public testing::WithParamInterface<FolderKind> {};
+
+TEST_P(TavrelInAnyFolder, HandWrittenBytesAreReadAndWrittenUnchanged) {
+    const std::string library = installInKind("Tavrel", GetParam());
+    const std::string value = "\xC4\xE4\x80\x9D\xFF";
+    ASSERT_TRUE(host::writeFile(iniHere("Tavrel"), "[Key]\r\nDoorL=" + value + "\r\n"));
+    {
+        const auto loaded = open(library);
+        ASSERT_NE(loaded, nullptr);
+        fs::remove(platform::filePath(iniHere("Tavrel")));
+    }
+    std::string expected = pluginRow("Tavrel").createdBytes;
+    expected.replace(expected.find("DoorL=D"), 7, "DoorL=" + value);
+    EXPECT_EQ(contentsOf(iniHere("Tavrel")), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TavrelInAnyFolder, testing::ValuesIn(kFolderKinds),
+                         [](const testing::TestParamInfo<FolderKind>& param) {
+                             return std::string(param.param.name);
+                         });
+
 // --- Which file wins, observed through the outputs ---------------------------------------------------
 
 // Quinsora writes a panel slot only when a panel key names it, so the slots written show which keys
@@ -574,11 +745,11 @@ TEST_F(Startup, TavrelTakesDirFromItsIni) {
         SCOPED_TRACE(row.name);
         host::TempFolder folder("ats-dir");
         const fs::path target = folder.path() / (std::string("Tavrel") + kLibrarySuffix);
-        fs::copy_file(fs::path(kBin) / target.filename(), target);
+        fs::copy_file(kBin / target.filename(), target);
         if (!row.ini.empty()) {
             ASSERT_TRUE(host::writeFile(folder.file("Tavrel.ini"), row.ini));
         }
-        const auto library = open(target.string());
+        const auto library = open(platform::utf8Path(target));
         ASSERT_NE(library, nullptr);
         library->api().SetPower(4);
         EXPECT_EQ(runFrame(*library).handles.power, row.power);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace startup_test {
 
@@ -20,5 +21,19 @@ std::string longPathForm(const std::string& path);
 
 // Makes a folder read-only or writable again for this process's user.
 void setFolderWritable(const std::string& folder, bool writable);
+
+// Takes the notices that plug-ins show while it lives, as UTF-8 texts in the order shown: on Linux
+// the lines they write on standard error; on Windows the texts of their message boxes, for which
+// the system's message box is replaced in this process meanwhile (so none is shown). One at a time.
+class NoticeCapture {
+public:
+    NoticeCapture();
+    ~NoticeCapture();
+    NoticeCapture(const NoticeCapture&) = delete;
+    NoticeCapture& operator=(const NoticeCapture&) = delete;
+
+    // The notices shown since the capture began or since the last take.
+    std::vector<std::string> take();
+};
 
 }  // namespace startup_test

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/entry_table.h"
 
@@ -13,8 +14,8 @@ using frame::EntryPoints;
 
 class PluginLibrary {
 public:
-    // Loads the library and resolves all sixteen entry points. On failure returns null and says why
-    // in *error: the loader's message, or the names of the entry points the library lacks.
+    // Loads the library (path in UTF-8) and resolves all sixteen entry points. On failure returns null and
+    // says why in *error: the loader's message, or the names of the entry points the library lacks.
     static std::unique_ptr<PluginLibrary> open(const std::string& path, std::string* error);
 
     // Unloads the library, which runs its shutdown work.
@@ -39,7 +40,12 @@ void releaseAllKeys();
 // Sets the whole state byte of a key (bit 0x80: down; the low bit: toggled), as a recording holds it.
 void setKeyState(int virtualKey, unsigned char state);
 
-// The full path of the running program, empty if the system cannot tell.
+// The full path of the running program as UTF-8, empty if the system cannot tell.
 std::string executablePath();
+
+// The program's arguments as UTF-8, argv[0] included: main's argc and argv on Linux; on Windows the
+// same arguments taken from the system's wide command line, since argv has lost every letter
+// outside the 8-bit code page.
+std::vector<std::string> programArguments(int argc, char** argv);
 
 }  // namespace host

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/paths.h"
+
 namespace fs = std::filesystem;
 
 namespace host {
@@ -52,17 +54,19 @@ std::unique_ptr<PrivatePlugin> PrivatePlugin::open(const std::string& library, c
     if (failure != nullptr) *failure = Failure::Library;
     std::unique_ptr<PrivatePlugin> plugin(new PrivatePlugin(options.prefix));
     std::error_code failed;
-    const fs::path copy = plugin->folder_.path() / fs::path(library).filename();
-    const int copyError = copyBytes(library, copy);
+    const std::string folder = platform::utf8Path(plugin->folder_.path());
+    const fs::path source = platform::filePath(library);
+    const fs::path copy = plugin->folder_.path() / source.filename();
+    const int copyError = copyBytes(source, copy);
     if (copyError != 0) {
-        *error = "cannot copy " + library + " into " + plugin->folder_.path().string() + ": " +
-                 std::generic_category().message(copyError);
+        *error =
+            "cannot copy " + library + " into " + folder + ": " + std::generic_category().message(copyError);
         // A library that cannot be read is the library's fault; a copy that cannot be written is
         // the machine's.
         if (failure != nullptr && copyError != kUnreadable) *failure = Failure::Machine;
         return nullptr;
     }
-    plugin->copy_ = copy.string();
+    plugin->copy_ = platform::utf8Path(copy);
     if (options.ini && !writeFile(plugin->iniPath(), *options.ini)) {
         *error = "cannot write " + plugin->iniPath();
         if (failure != nullptr) *failure = Failure::Machine;
@@ -70,18 +74,20 @@ std::unique_ptr<PrivatePlugin> PrivatePlugin::open(const std::string& library, c
     }
     std::string loaded = plugin->copy_;
     if (!options.front.empty()) {
-        const fs::path front = plugin->folder_.path() / fs::path(options.front).filename();
-        fs::copy_file(options.front, front, fs::copy_options::overwrite_existing, failed);
-        if (failed || !writeFile(fs::path(front).replace_extension(".ini").string(), options.frontIni)) {
+        const fs::path frontSource = platform::filePath(options.front);
+        const fs::path front = plugin->folder_.path() / frontSource.filename();
+        fs::copy_file(frontSource, front, fs::copy_options::overwrite_existing, failed);
+        if (failed ||
+            !writeFile(platform::utf8Path(fs::path(front).replace_extension(".ini")), options.frontIni)) {
             *error = "cannot put " + options.front + " in front of the plug-in";
             return nullptr;
         }
-        loaded = front.string();
+        loaded = platform::utf8Path(front);
     }
     plugin->previousFolder_ = fs::current_path();
     fs::current_path(plugin->folder_.path(), failed);
     if (failed) {
-        *error = "cannot enter " + plugin->folder_.path().string() + ": " + failed.message();
+        *error = "cannot enter " + folder + ": " + failed.message();
         return nullptr;
     }
     plugin->switched_ = true;
@@ -103,7 +109,9 @@ PrivatePlugin::~PrivatePlugin() {
     }
 }
 
-std::string PrivatePlugin::iniPath() const { return fs::path(copy_).replace_extension(".ini").string(); }
+std::string PrivatePlugin::iniPath() const {
+    return platform::utf8Path(platform::filePath(copy_).replace_extension(".ini"));
+}
 
 frame::Handles PrivatePlugin::elapse(const frame::VehicleState& state, Slots& panel, Slots& sound) const {
     panel.fill(kUntouched);
@@ -125,7 +133,7 @@ std::vector<std::string> PrivatePlugin::notices() {
     if (end == std::string::npos || end < taken_) return lines;
     const std::string fresh = text.substr(taken_, end + 1 - taken_);
     taken_ = end + 1;
-    const std::string folder = folder_.path().string();
+    const std::string folder = platform::utf8Path(folder_.path());
     std::size_t start = 0;
     while (start < fresh.size()) {
         const std::size_t stop = fresh.find('\n', start);

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/paths.h"
+
 namespace fs = std::filesystem;
 
 namespace host {
@@ -17,30 +19,31 @@ TempFolder::TempFolder(const std::string& prefix) {
     for (;;) {
         std::ostringstream name;
         name << prefix << '-' << std::hex << random();
+        const fs::path candidate = base / platform::filePath(name.str());
         std::error_code error;
-        if (fs::create_directory(base / name.str(), error)) {
-            path_ = base / name.str();
+        if (fs::create_directory(candidate, error)) {
+            path_ = candidate;
             return;
         }
         if (error) throw fs::filesystem_error("cannot create a temporary folder", base, error);
     }
 }
 
-TempFolder::~TempFolder() {
-    std::error_code ignored;  // a folder that cannot be removed is left for the system to clean
-    fs::remove_all(path_, ignored);
+TempFolder::~TempFolder() { removeFolder(path_); }
+
+std::string TempFolder::file(const std::string& name) const {
+    return platform::utf8Path(path_ / platform::filePath(name));
 }
 
-std::string TempFolder::file(const std::string& name) const { return (path_ / name).string(); }
-
 std::string copyPluginTo(const std::string& source, const TempFolder& folder) {
-    const fs::path target = folder.path() / fs::path(source).filename();
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
-    return target.string();
+    const fs::path from = platform::filePath(source);
+    const fs::path target = folder.path() / from.filename();
+    fs::copy_file(from, target, fs::copy_options::overwrite_existing);
+    return platform::utf8Path(target);
 }
 
 bool readFile(const std::string& path, std::string* contents) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::filePath(path), std::ios::binary);
     contents->clear();
     if (!in) return false;
     std::ostringstream bytes;
@@ -50,7 +53,7 @@ bool readFile(const std::string& path, std::string* contents) {
 }
 
 bool writeFile(const std::string& path, const std::string& contents) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(platform::filePath(path), std::ios::binary | std::ios::trunc);
     out << contents;
     return static_cast<bool>(out.flush());
 }

@@ -1,4 +1,5 @@
-// The keyboard a plug-in reads, and the program's path, on Linux. See tools/host/plugin_library.h.
+// The keyboard a plug-in reads, and the program's path and arguments, on Linux. See
+// tools/host/plugin_library.h.
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -34,5 +35,7 @@ std::string executablePath() {
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : path.string();
 }
+
+std::vector<std::string> programArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 }  // namespace host

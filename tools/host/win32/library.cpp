@@ -1,9 +1,11 @@
-// The keyboard a plug-in reads, and the program's path, on Windows. See tools/host/plugin_library.h.
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+// The keyboard a plug-in reads, and the program's path and arguments, on Windows. See
+// tools/host/plugin_library.h.
+#include "platform/win32/internal.h"  // first: windows.h, which shellapi.h needs
 
-#include <cstring>
+#include <shellapi.h>
+
 #include <string>
+#include <vector>
 
 #include "tools/host/plugin_library.h"
 
@@ -30,21 +32,26 @@ void releaseAllKeys() {
     SetKeyboardState(state);
 }
 
-std::string executablePath() {
-    // GetModuleFileNameA cuts a long path to the buffer and says so by filling it completely;
-    // grow the buffer until the whole path fits.
-    std::string path(MAX_PATH, '\0');
-    while (path.size() <= 65536) {
-        const DWORD size = static_cast<DWORD>(path.size());
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), size);
-        if (length == 0) return {};
-        if (length < size) {
-            path.resize(length);
-            return path;
+std::string executablePath() { return platform::win32::moduleFileName(nullptr); }
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+    // argv holds the arguments in the 8-bit code page, with '?' for every letter outside it; the
+    // system's wide command line holds them whole. Split as the system splits it; should that ever
+    // count otherwise than the runtime did, argv is taken, converted from the code page.
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        if (count == argc) {
+            for (int i = 0; i < count; ++i) arguments.push_back(platform::win32::narrow(wide[i]));
         }
-        path.resize(path.size() * 2);
+        LocalFree(wide);
     }
-    return {};
+    if (static_cast<int>(arguments.size()) == argc) return arguments;
+    arguments.clear();
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(platform::win32::narrow(platform::win32::widenAnsi(argv[i])));
+    }
+    return arguments;
 }
 
 }  // namespace host

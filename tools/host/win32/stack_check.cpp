@@ -2,9 +2,6 @@
 #include "tools/host/win32/stack_check.h"
 
 #if defined(_WIN32) && !defined(_WIN64)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/win32/internal.h"
 #include "tools/host/plugin_library.h"
 
 namespace host {
@@ -142,10 +140,7 @@ void* guardEntryPoint(void* library, const char* name, void* address) {
             std::abort();
         }
         guard = std::make_unique<Guard>();
-        std::string path(32768, '\0');  // the longest path Windows has; only for the message
-        path.resize(
-            GetModuleFileNameA(static_cast<HMODULE>(library), path.data(), static_cast<DWORD>(path.size())));
-        guard->library = path;
+        guard->library = platform::win32::moduleFileName(static_cast<HMODULE>(library));
         guard->call = {address, entry->bytes32, entry->name, guard->library.c_str()};
         guard->code = code;
         // mov eax, &guard->call; mov ecx, atsCheckedCall; jmp ecx
