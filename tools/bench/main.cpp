@@ -15,13 +15,19 @@
 #include "tools/bench/command.h"
 #include "tools/bench/error.h"
 #include "tools/bench/process.h"
+#include "tools/host/plugin_library.h"
 
 int main(int argc, char** argv) {
     bench::catchInterruptions();
+    bench::useUtf8Console();
     int interruption = 0;
     int status = bench::kPassed;
     try {
-        status = bench::runBench(std::vector<std::string>(argv + 1, argv + argc));
+        // The arguments as UTF-8, whatever the system's code page (on Windows from the wide command
+        // line), so that a path with any letters in it reaches the files it names.
+        std::vector<std::string> arguments = host::programArguments(argc, argv);
+        if (!arguments.empty()) arguments.erase(arguments.begin());
+        status = bench::runBench(arguments);
     } catch (const bench::BenchError& error) {
         std::cout.flush();
         for (const std::string& line : bench::printed(error)) std::cerr << line << "\n";

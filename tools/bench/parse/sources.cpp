@@ -1,5 +1,6 @@
 // See tools/bench/parse/sources.h.
 #include "tools/bench/parse/sources.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,9 +24,9 @@ std::string readSource(const Source& source) {
     std::FILE* in = stdin;
     if (!source.path.empty()) {
         std::error_code failed;
-        if (!fs::exists(source.path, failed))
+        if (!fs::exists(platform::filePath(source.path), failed))
             throw BenchError(kBadInput, "no scenario file " + quoted(source.path));
-        in = openFile(source.path, "rb");
+        in = platform::openFile(source.path, "rb");
         if (in == nullptr) {
             throw BenchError(kBadInput, "cannot read the scenario " + shownName(source.path) + ": " +
                                             std::strerror(errno));
@@ -64,14 +65,14 @@ std::vector<Source> expandSources(const std::vector<std::string>& given) {
             continue;
         }
         std::error_code failed;
-        if (!fs::is_directory(item, failed)) {
+        if (!fs::is_directory(platform::filePath(item), failed)) {
             sources.push_back({item, item});
             continue;
         }
         std::vector<std::string> files;
-        for (const auto& entry : fs::directory_iterator(item, failed)) {
+        for (const auto& entry : fs::directory_iterator(platform::filePath(item), failed)) {
             if (entry.path().extension() == ".scn" && !entry.is_directory())
-                files.push_back(entry.path().string());
+                files.push_back(platform::utf8Path(entry.path()));
         }
         if (failed)
             throw BenchError(kBadInput,
@@ -103,10 +104,10 @@ Prepared prepare(const Source& source, const std::string& pluginPath, std::ostre
     for (const MeterSlot& meter : meters) {
         if (scenario.panelLabels[meter.slot].line == 0) scenario.panelLabels[meter.slot].name = meter.key;
     }
-    const std::string library =
-        fs::absolute(pluginPath.empty() ? libraryBesideProgram(scenario.plugin) : pluginPath)
-            .lexically_normal()
-            .string();
+    const std::string library = platform::utf8Path(
+        fs::absolute(
+            platform::filePath(pluginPath.empty() ? libraryBesideProgram(scenario.plugin) : pluginPath))
+            .lexically_normal());
     return {std::move(scenario), library, std::move(meters)};
 }
 
