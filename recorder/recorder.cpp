@@ -22,6 +22,7 @@
 #include "frame/plugin.h"
 #include "frame/startup.h"
 #include "platform/export.h"
+#include "platform/file_write.h"
 #include "platform/keyboard.h"
 #include "platform/library.h"
 #include "platform/loader.h"
@@ -76,7 +77,7 @@ std::string now() {
 
 void log(const std::string& line) {
     // A log that cannot be written is not looked at: the run goes on.
-    if (!logPath.empty()) appendToFile(logPath, now() + "  " + line + "\n");
+    if (!logPath.empty()) platform::appendToFile(logPath, now() + "  " + line + "\n");
 }
 
 std::string folderOf(const std::string& path) {
@@ -144,7 +145,9 @@ void writerLoop(ByteRing* queue, RecordingHeader header, std::string path, int e
         queue->drain([&](const unsigned char* record, std::size_t size) { text.add(record, size); });
         const auto t = std::chrono::steady_clock::now();
         if (last || t - lastWrite >= std::chrono::seconds(everySeconds)) {
-            const bool ok = writeFileAtomically(path, text.file(header));
+            // The recording is rewritten whole every few seconds: a device or a pipe in its place
+            // is refused rather than written into again and again.
+            const bool ok = platform::replaceFile(path, text.file(header), platform::NonFileTarget::Refuse);
             if (!ok || !wroteOnce || last) {
                 log((ok ? "wrote " : "cannot write ") + path + ": " + std::to_string(text.frames()) +
                     " frame(s), " + std::to_string(text.lost()) + " record(s) lost");
