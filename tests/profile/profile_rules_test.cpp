@@ -91,6 +91,11 @@ const std::string kLengths = "[L]\r\nv254=" + kLong254 + "\r\nv255=" + kLong255 
 std::vector<ReadRow> readRows() {
     return {
         {"Names_LetterCase", kMain, "MAIN", "UPDATETIME", "5"},
+        // Both ends of both halves of the alphabet fold; their neighbours ('@' and '`', '[' and '{')
+        // are no letters and do not.
+        {"Names_LetterCaseAtTheEndsOfTheAlphabet", "[az]\r\nAZaz=1\r\n", "AZ", "azAZ", "1"},
+        {"Names_NeighbourBeforeTheAlphabetKeepsItsCase", "[S]\r\nk@=1\r\n", "S", "k`", kNone},
+        {"Names_NeighbourAfterTheAlphabetKeepsItsCase", "[S]\r\nk[=1\r\n", "S", "k{", kNone},
         {"Names_PaddedKeyArgument", kMain, "Main", "UpDateTime       ", "5"},
         {"Names_LeadingBlankKeyArgument", kMain, "Main", " UpDateTime", "5"},
         {"Names_TabAfterKeyArgument", kMain, "Main", "UpDateTime\t", "5"},
