@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "tools/host/library_format.h"
 #include "profile/profile_files.h"
 
 using namespace std::string_literals;
@@ -27,11 +28,8 @@ using profile_test::writeBytes;
 
 enum class Lane { Both, Ours };
 
-#ifdef _WIN32
-constexpr bool kOurBackend = false;
-#else
-constexpr bool kOurBackend = true;
-#endif
+// Our own services back the profile calls wherever the program is no Windows program.
+const bool kOurBackend = !host::thisProgram().windows;
 
 template <class Row>
 std::vector<Row> forThisBackend(const std::vector<Row>& rows) {

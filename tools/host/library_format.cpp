@@ -16,14 +16,6 @@ std::uint32_t little(const std::string& bytes, std::size_t at, std::size_t size)
 
 }  // namespace
 
-HostKind thisProgram() {
-#if defined(_WIN32)
-    return {true, sizeof(void*) == 8};
-#else
-    return {false, sizeof(void*) == 8};
-#endif
-}
-
 std::string libraryFormatProblem(const std::string& head, HostKind program) {
     const std::string bench = program.windows ? "bench.exe" : "bench";
     if (head.size() >= 2 && head[0] == 'M' && head[1] == 'Z') {

@@ -12,7 +12,7 @@ struct HostKind {
     bool bits64;   // the program is a 64-bit program
 };
 
-// The program running this code.
+// The program running this code (defined in posix/library.cpp and win32/library.cpp).
 HostKind thisProgram();
 
 // Empty when a program of the given kind may load a library starting with these bytes (or when

@@ -1,8 +1,10 @@
-// The keyboard a plug-in reads, and the program's path, on Linux. See tools/host/plugin_library.h.
+// The keyboard a plug-in reads, and the program's path and kind, on Linux. See
+// tools/host/plugin_library.h and tools/host/library_format.h.
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "tools/host/library_format.h"
 #include "tools/host/plugin_library.h"
 
 namespace {
@@ -28,6 +30,8 @@ void setKeyState(int virtualKey, unsigned char state) {
 }
 
 void releaseAllKeys() { std::memset(keyboard, 0, sizeof keyboard); }
+
+HostKind thisProgram() { return {false, sizeof(void*) == 8}; }
 
 std::string executablePath() {
     std::error_code error;

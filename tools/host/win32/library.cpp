@@ -1,10 +1,12 @@
-// The keyboard a plug-in reads, and the program's path, on Windows. See tools/host/plugin_library.h.
+// The keyboard a plug-in reads, and the program's path and kind, on Windows. See
+// tools/host/plugin_library.h and tools/host/library_format.h.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstring>
 #include <string>
 
+#include "tools/host/library_format.h"
 #include "tools/host/plugin_library.h"
 
 namespace host {
@@ -29,6 +31,8 @@ void releaseAllKeys() {
     BYTE state[256] = {};
     SetKeyboardState(state);
 }
+
+HostKind thisProgram() { return {true, sizeof(void*) == 8}; }
 
 std::string executablePath() {
     // GetModuleFileNameA cuts a long path to the buffer and says so by filling it completely;
