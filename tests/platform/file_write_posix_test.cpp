@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/file_write.h"
 #include "profile/failing_file_io.h"
+#include "profile/profile_files.h"
 #include "tools/host/temp_folder.h"
 
 namespace {
@@ -22,12 +22,7 @@ namespace fs = std::filesystem;
 using failing_file_io::Call;
 using platform::FileReplace;
 using platform::NonFileTarget;
-
-std::optional<std::string> contentsOf(const std::string& path) {
-    std::string bytes;
-    if (!host::readFile(path, &bytes)) return std::nullopt;
-    return bytes;
-}
+using profile_test::readBytes;
 
 struct FaultRow {
     const char* name;
@@ -65,11 +60,11 @@ TEST_P(FailedReplace, StreamKeepsTheOldFileAndSaysWhy) {
         failing_file_io::disarm();
         if (committed) {
             EXPECT_FALSE(failing_file_io::firedOnNewContents()) << "a lost step was passed over";
-            EXPECT_EQ(contentsOf(target)->size(), 20000 * line.size());
+            EXPECT_EQ(readBytes(target)->size(), 20000 * line.size());
         } else {
             EXPECT_TRUE(failing_file_io::fired());
             EXPECT_NE(file.error().find(std::strerror(row.error)), std::string::npos) << file.error();
-            EXPECT_EQ(contentsOf(target), "old");
+            EXPECT_EQ(readBytes(target), "old");
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
             << "a temporary file was left";
@@ -89,7 +84,7 @@ TEST(PosixReplace, LinkLeadsToTheFileReplacedAndStays) {
     ASSERT_TRUE(platform::replaceFile(folder.file("second"), "new", NonFileTarget::Refuse));
     EXPECT_TRUE(fs::is_symlink(folder.path() / "first"));
     EXPECT_TRUE(fs::is_symlink(folder.path() / "second"));
-    EXPECT_EQ(contentsOf(folder.file("real/out.csv")), "new");
+    EXPECT_EQ(readBytes(folder.file("real/out.csv")), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "real"), fs::directory_iterator()), 1);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_write.h"
+#include "profile/profile_files.h"
 #include "tools/host/temp_folder.h"
 
 namespace {
@@ -18,12 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FileReplace;
 using platform::NonFileTarget;
-
-std::optional<std::string> contentsOf(const std::string& path) {
-    std::string bytes;
-    if (!host::readFile(path, &bytes)) return std::nullopt;
-    return bytes;
-}
+using profile_test::readBytes;
 
 std::vector<std::string> entriesOf(const fs::path& folder) {
     std::vector<std::string> names;
@@ -72,13 +68,13 @@ TEST_P(Replace, GivesExactlyTheBytesWrittenAndNothingBeside) {
             EXPECT_TRUE(file.write(piece));
             expected += piece;
         }
-        EXPECT_EQ(contentsOf(target),
+        EXPECT_EQ(readBytes(target),
                   row.existed ? std::optional<std::string>("the old contents") : std::nullopt)
             << "the target changes only at the commit";
         ASSERT_TRUE(file.commit()) << file.error();
         EXPECT_TRUE(file.commit()) << "a second commit says what the first did";
     }
-    EXPECT_EQ(contentsOf(target), expected);
+    EXPECT_EQ(readBytes(target), expected);
     EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"out.csv"});
 }
 
@@ -93,7 +89,7 @@ TEST(FileReplace, GivenUpWithoutCommitLeavesTheOldFileAndNothingBeside) {
         FileReplace file(target, NonFileTarget::Refuse);
         EXPECT_TRUE(file.write(std::string(100000, 'x')));
     }
-    EXPECT_EQ(contentsOf(target), "[S]\r\nk=1\r\n");
+    EXPECT_EQ(readBytes(target), "[S]\r\nk=1\r\n");
     EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"keep.ini"});
 }
 
@@ -150,7 +146,7 @@ TEST(FileReplace, LeftoversOfAGoneWriterAreRemovedAndAWriterAtWorkIsLeftAlone) {
     EXPECT_EQ(after.size(), 3u) << "the file at work was removed";
 
     ASSERT_TRUE(atWork.commit()) << atWork.error();
-    EXPECT_EQ(contentsOf(target), "the slower writer");
+    EXPECT_EQ(readBytes(target), "the slower writer");
     EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{".run.scn.tmpnot-ours", "run.scn"}));
 }
 
@@ -160,7 +156,7 @@ TEST(AppendToFile, CreatesTheFileAndAddsAtItsEnd) {
     EXPECT_TRUE(platform::appendToFile(log, "first line\n"));
     EXPECT_TRUE(platform::appendToFile(log, ""));
     EXPECT_TRUE(platform::appendToFile(log, std::string(100000, 's') + "\n"));
-    EXPECT_EQ(contentsOf(log), "first line\n" + std::string(100000, 's') + "\n");
+    EXPECT_EQ(readBytes(log), "first line\n" + std::string(100000, 's') + "\n");
     EXPECT_FALSE(platform::appendToFile(folder.file("no/such/folder.log"), "x"));
 }
 
