@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "tools/host/library_format.h"
 #include "profile/profile_files.h"
+#include "tools/host/library_format.h"
 
 using namespace std::string_literals;
 
