@@ -47,6 +47,10 @@ unsigned FileReplace::nextNumber() {
 }
 
 FileReplace::FileReplace(const std::string& target, NonFileTarget nonFile) : target_(target) {
+    if (target_.empty()) {
+        fail("no file is named");
+        return;
+    }
     open(nonFile);
 }
 

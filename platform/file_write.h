@@ -52,7 +52,7 @@ public:
     FileReplace(const FileReplace&) = delete;
     FileReplace& operator=(const FileReplace&) = delete;
 
-    // Adds bytes to the file; false once any step has failed.
+    // Adds bytes to the file; false once any step has failed, and after the commit.
     bool write(const void* data, std::size_t size);
     bool write(std::string_view text) { return write(text.data(), text.size()); }
     // Puts the file in the target's place; false, with error() set, when any step failed. A second

@@ -56,6 +56,7 @@ build_release() {
     echo "== $preset: configure and build"
     (cd "$src" && cmake --preset "$preset" >/dev/null)
     mapfile -t libraries < <(ats_libraries "$src/build/$preset")
+    [ ${#libraries[@]} -gt 0 ] || { echo "$preset: no libraries in the build's list" >&2; exit 1; }
     local targets=("${libraries[@]}" bench)
     [ "$preset" = release-win64 ] && targets+=(ini_writer)
     (cd "$src" && cmake --build --preset "$preset" -j "$jobs" --target "${targets[@]}" >/dev/null)

@@ -106,12 +106,17 @@ TEST(FileReplace, FolderInTheWayIsRefusedAtOnce) {
     EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"out.csv"});
 }
 
-TEST(FileReplace, MissingFolderFailsAndIsNotMade) {
+TEST(FileReplace, MissingFolderOrNoNameFailsAndMakesNothing) {
     host::TempFolder folder("file-write");
     FileReplace file(folder.file("no/such/out.csv"), NonFileTarget::Refuse);
     EXPECT_FALSE(file.commit());
     EXPECT_EQ(file.error().rfind("cannot create a file in ", 0), 0u) << file.error();
     EXPECT_TRUE(fs::is_empty(folder.path()));
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path());
+    EXPECT_FALSE(platform::replaceFile("", "x", NonFileTarget::WriteInto));
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::is_empty(folder.path())) << "nothing made in the current folder";
 }
 
 // Windows' null device, which no replace may put a file in place of. (On Linux a replace that went
