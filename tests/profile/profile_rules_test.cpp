@@ -506,6 +506,15 @@ std::vector<WriteRow> writeRows() {
          kValuesOnly,
          {{"S", "k", kNone}, {"S", "x", "2"}},
          Lane::Ours},
+        // A byte-order mark is the file's own only at its very start: one that starts a later line is
+        // part of that line's key, and stays so when the line before it is deleted.
+        {"Delete_FirstKeyLeavesALaterByteOrderMarkInItsLine",
+         "k=1\r\n\xEF\xBB\xBFj=2\r\n",
+         {{"", "k", nullptr}},
+         "\r\n\xEF\xBB\xBFj=2\r\n",
+         kValuesOnly,
+         {{"", "k", kNone}, {"", "j", kNone}},
+         Lane::Ours},
         {"Set_NewSectionAfterLastLineWithoutNewline",
          "[Sec]\r\nk=1",
          {{"New", "n", "2"}},
