@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "frame/startup.h"
+#include "platform/file_write.h"
 #include "platform/loader.h"
+#include "platform/local_time.h"
 #include "platform/module.h"
-#include "platform/own_files.h"
 #include "platform/paths.h"
 #include "relay/files.h"
 #include "relay/forward.h"
