@@ -127,7 +127,7 @@ void writerLoop(ByteRing* queue, RecordingHeader header, std::string path, int e
 
 // The file the recording goes to: the INI file's Recording, or the plug-in's name and the time.
 std::string recordingPath(platform::ProfileFile& ini, const std::string& pluginPath, std::string* why) {
-    std::string recording = relay::readString(ini, "Recorder", "Recording");
+    std::string recording = relay::readPath(ini, "Recorder", "Recording");
     if (recording.empty())
         recording = stemOf(pluginPath) + "-" + platform::localTime("%Y%m%d-%H%M%S") + ".scn";
     return relay::outputPath(recording, why);
@@ -175,7 +175,7 @@ bool relay::forward::begin() {
     const relay::OwnFiles& own = relay::own();
     if (own.ini.empty()) return false;
     platform::ProfileFile ini(own.ini);
-    const std::string listed = relay::readString(ini, "Recorder", "Plugin");
+    const std::string listed = relay::readPath(ini, "Recorder", "Plugin");
     if (listed.empty()) {
         relay::log("no plug-in to record: " + own.ini +
                    (platform::fileExists(own.ini.c_str()) ? " names none" : " is missing") +

@@ -148,6 +148,10 @@ void log(const std::string& line) {
     static_cast<void>(platform::appendToFile(session::state.own.log, text));
 }
 
+std::string readPath(const platform::ProfileFile& file, const char* section, const char* key) {
+    return platform::profileUtf8(section, key, "", file.path().c_str());
+}
+
 std::string readString(platform::ProfileFile& file, const char* section, const char* key) {
     std::string value(256, '\0');
     for (;;) {
