@@ -29,6 +29,9 @@ bool isTerminal(std::FILE* stream);
 // Makes stdin deliver bytes as they are (no CRLF translation on Windows).
 void binaryStdin();
 
+// Whether the system's file names compare without regard to letter case (Windows).
+bool fileNamesIgnoreCase();
+
 // The bench prints UTF-8 (paths with any letters in them); a Windows console is told so, so that
 // it shows them as they are.
 void useUtf8Console();

@@ -1,16 +1,17 @@
-// The bench's output files: written beside the target and renamed over it when complete, so a
-// write that fails (a full disk, a size limit, an interruption) leaves the target as it was, and
-// says why it failed. A target that is a link has the file it leads to replaced; one that is a
-// device or a pipe is written straight into. And the test that an output would not overwrite one
-// of the inputs.
+// The bench's output files, through the platform's file replace (platform/file_write.h): written
+// beside the target and renamed over it when complete, so a write that fails (a full disk, a size
+// limit, an interruption) leaves the target as it was, and says why it failed. A target that is a
+// link has the file it leads to replaced; one that is a device or a pipe is written straight into.
+// And the test that an output would not overwrite one of the inputs.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
+
+#include "platform/file_write.h"
 
 namespace bench {
 
@@ -34,18 +35,16 @@ public:
 private:
     class Buffer : public std::streambuf {
     public:
-        std::FILE* file = nullptr;
-        int failure = 0;  // the errno of the first failed write
+        platform::FileReplace* file = nullptr;  // null when the output could not be opened
+
     protected:
         std::streamsize xsputn(const char* data, std::streamsize size) override;
         int_type overflow(int_type c) override;
     };
-    std::filesystem::path target_;
-    std::filesystem::path temp_;  // empty when the target is written straight into
+    std::optional<platform::FileReplace> file_;
     Buffer buffer_;
     std::ostream stream_{&buffer_};
     std::string error_;
-    bool committed_ = false;
 };
 
 // Whether two paths name the same file: by identity when both exist (links and different

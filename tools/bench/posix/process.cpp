@@ -58,6 +58,8 @@ bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 void binaryStdin() {}
 
+bool fileNamesIgnoreCase() { return false; }
+
 void useUtf8Console() {}
 
 }  // namespace bench

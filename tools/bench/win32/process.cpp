@@ -39,6 +39,8 @@ bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 void binaryStdin() { _setmode(_fileno(stdin), _O_BINARY); }
 
+bool fileNamesIgnoreCase() { return true; }
+
 void useUtf8Console() { SetConsoleOutputCP(CP_UTF8); }
 
 }  // namespace bench
