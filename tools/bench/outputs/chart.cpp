@@ -33,6 +33,7 @@ const RawReading kRawReadings[kRawCount] = {
 }  // namespace
 
 void Range::add(double v) {
+    if (!std::isfinite(v)) return;
     if (!set) {
         first = low = high = last = v;
         set = true;
@@ -69,7 +70,8 @@ void Chart::frame(const FrameRecord& record) {
     State& s = *state_;
     const std::size_t b = s.bucketOf(record.index);
     Bucket& bucket = s.buckets[b];
-    if (!bucket.speed.set) bucket.timeMs = record.timeMs;
+    if (!bucket.filled) bucket.timeMs = record.timeMs;
+    bucket.filled = true;
     s.lastTimeMs = record.timeMs;
     bucket.speed.add(static_cast<double>(record.state.speed));
     bucket.power.add(record.handles.power);
@@ -83,6 +85,7 @@ void Chart::frame(const FrameRecord& record) {
         if (event->is(frame::Call::DoorOpen) || event->is(frame::Call::DoorClose)) s.doorEvents = true;
         if (bucket.calls++ == 0) bucket.firstCall = event;
     }
+    bucket.calls += record.unlistedEvents;
     for (std::size_t slot = 0; slot < record.panel.size(); ++slot) {
         if (record.panelWritten[slot] || s.panel.count(slot)) {
             auto& ranges = s.panel[slot];

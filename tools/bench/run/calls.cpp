@@ -1,6 +1,8 @@
 // See tools/bench/run/calls.h.
 #include "tools/bench/run/calls.h"
 
+#include <algorithm>
+
 namespace bench {
 
 std::int32_t applyCall(const host::EntryPoints& api, const CallArguments& call, FrameRecord& record) {
@@ -64,7 +66,7 @@ void applyEvent(const host::EntryPoints& api, const Event& event, FrameRecord& r
         case EventKind::Call: {
             const std::int32_t result = applyCall(api, event.call, record);
             if (event.call.call == frame::Call::GetPluginVersion)
-                record.callResults.push_back({&event, result});
+                record.callResults.push_back({event.line, event.call.call, event.call.values[0], result});
             break;
         }
         case EventKind::KeyboardDown:
@@ -73,8 +75,12 @@ void applyEvent(const host::EntryPoints& api, const Event& event, FrameRecord& r
         case EventKind::KeyboardUp:
             host::setKeyDown(event.value, false);
             break;
-        case EventKind::SetClock:
-            break;  // the source moves its clock
+        case EventKind::KeyState:
+            host::setKeyState(event.value, static_cast<std::uint8_t>(event.call.values[0]));
+            break;
+        case EventKind::SetClock:  // the source moves its clock
+        case EventKind::Note:
+            break;
     }
     record.events.push_back(&event);
 }
@@ -99,6 +105,23 @@ void elapseInto(const host::EntryPoints& api, const frame::VehicleState& state, 
             record.sound[slot] = soundFrame[slot];
             record.soundWritten.set(slot);
         }
+    }
+}
+
+void elapseHeld(const host::EntryPoints& api, const frame::VehicleState& state, HostArrays& arrays,
+                FrameRecord& record) {
+    std::array<std::int32_t, frame::kSlotCount> panelBefore;
+    std::array<std::int32_t, frame::kSlotCount> soundBefore;
+    std::copy_n(arrays.panel.begin(), panelBefore.size(), panelBefore.begin());
+    std::copy_n(arrays.sound.begin(), soundBefore.size(), soundBefore.begin());
+    record.handles = api.Elapse(state, arrays.panel.data(), arrays.sound.data());
+    record.panelWritten.reset();
+    record.soundWritten.reset();
+    for (std::size_t slot = 0; slot < record.panel.size(); ++slot) {
+        record.panel[slot] = arrays.panel[slot];
+        record.sound[slot] = arrays.sound[slot];
+        if (arrays.panel[slot] != panelBefore[slot]) record.panelWritten.set(slot);
+        if (arrays.sound[slot] != soundBefore[slot]) record.soundWritten.set(slot);
     }
 }
 
