@@ -393,9 +393,8 @@ void runShown(const Options& options, const Source& source, Outcome& outcome) {
     }
     conclude(scenario, checker, frames, notes, outcome);
     for (const std::string& failure : outcome.messages) std::cerr << failure << "\n";
-    const std::string line =
-        scenario.isReplay() ? outcome.summary : shownName(scenario.file) + ": " + outcome.summary;
-    (outcome.status == kPassed ? std::cout : std::cerr) << line << "\n";
+    (outcome.status == kPassed ? std::cout : std::cerr)
+        << shownName(scenario.file) << ": " << outcome.summary << "\n";
 }
 
 // ---- Many scenarios, a line each ------------------------------------------------------------

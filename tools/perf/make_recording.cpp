@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
         hooks.tick = [](std::int64_t done, std::int64_t) {
             if (done % 4096 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
         };
-        bench::runPrivately(prepared.scenario, prepared.library, [](const bench::FrameRecord&) {}, hooks, &front);
+        bench::runPrivately(
+            prepared.scenario, prepared.library, [](const bench::FrameRecord&) {}, hooks, &front);
         if (!copied) {
             std::cerr << "make_recording: the recorder wrote no recording\n";
             return 1;

@@ -99,10 +99,10 @@ void checkReplayFrame(const Scenario& scenario, const FrameRecord& got,
 
 std::string replaySummary(const Scenario& scenario, std::int64_t differences, const std::string& first) {
     const std::string frames = std::to_string(scenario.recording.frames);
-    std::string summary = shownName(scenario.file) + ": ";
-    summary += differences == 0 ? "replay matches the recording in all " + frames + " frame(s)"
-                                : std::to_string(differences) + " difference(s) from the recording in " +
-                                      frames + " frame(s)";
+    std::string summary =
+        differences == 0
+            ? "replay matches the recording in all " + frames + " frame(s)"
+            : std::to_string(differences) + " difference(s) from the recording in " + frames + " frame(s)";
     const std::string incomplete = scenario.recording.incomplete();
     if (!incomplete.empty()) summary += ", but the recording is incomplete: " + incomplete;
     if (differences > 0) summary += "; the first: " + first;

@@ -20,8 +20,8 @@ std::string callDifference(const std::string& file, const CallResult& result);
 void checkReplayFrame(const Scenario& scenario, const FrameRecord& record,
                       std::vector<std::string>& differences);
 
-// The summary line: whether the replay matches, how many differences it found and the first, and
-// why the recording is incomplete, if it is.
+// The summary line (after the file's name): whether the replay matches, how many differences it
+// found and the first, and why the recording is incomplete, if it is.
 std::string replaySummary(const Scenario& scenario, std::int64_t differences, const std::string& first);
 
 // The replay's status: kFailed when it differs, else kIncomplete when the recording is, else kPassed.

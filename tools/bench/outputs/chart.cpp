@@ -10,6 +10,7 @@ namespace {
 
 constexpr double kPlotWidth = 900.0;  // pixels of time
 constexpr int kBucketsPerPixel = 2;
+constexpr std::size_t kCallLabel = 24;  // the most of a call's text a label shows
 
 // The readings by name, and how each is read from the vehicle state.
 struct RawReading {
@@ -83,7 +84,7 @@ void Chart::frame(const FrameRecord& record) {
         bucket.raw[static_cast<std::size_t>(raw)].add(kRawReadings[raw].read(record.state));
     for (const Event* event : record.events) {
         if (event->is(frame::Call::DoorOpen) || event->is(frame::Call::DoorClose)) s.doorEvents = true;
-        if (bucket.calls++ == 0) bucket.firstCall = event;
+        if (bucket.calls++ == 0) bucket.firstCall = event->text.substr(0, kCallLabel);
     }
     bucket.calls += record.unlistedEvents;
     for (std::size_t slot = 0; slot < record.panel.size(); ++slot) {

@@ -61,7 +61,8 @@ struct Bucket {
     bool doorsOpen = false;
     std::array<Range, kRawCount> raw;
     std::int64_t calls = 0;
-    const Event* firstCall = nullptr;
+    // The first call's text, kept: a recording's calls live only as long as their frame.
+    std::string firstCall;
 };
 
 struct Chart::State {

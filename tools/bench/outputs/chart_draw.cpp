@@ -364,7 +364,7 @@ void drawCalls(Canvas& c, const Chart::State& s, const Layout& l) {
         if (b.calls == 0) continue;
         const double cx = c.x(b.timeMs);
         c.line(cx, l.callsTop, cx, l.callsTop + l.callsHeight, "stroke=\"#888\" stroke-width=\"1\"");
-        std::string label = clip(b.firstCall->text, 24);
+        std::string label = clip(b.firstCall, 24);
         if (b.calls > 1) label += " +" + std::to_string(b.calls - 1);
         const int row = callRows.place(cx + 3, label);
         if (row >= 0) c.text(cx + 3, l.callsTop + 12.0 + 15.0 * row, label, "class=\"tick halo\"");

@@ -75,11 +75,10 @@ std::pair<int, std::int32_t> parseSlotValue(std::string_view word) {
 }
 
 // A frame's "panel same", or "panel SLOT=VALUE ..." with rising slots, from words[i] on, up to the
-// next list's name.
-void parseWrites(const Words& words, std::size_t& i, const SlotWrites& previous, SlotWrites& writes) {
+// next list's name. The list holds the frame before's: "same" leaves it.
+void parseWrites(const Words& words, std::size_t& i, SlotWrites& writes) {
     if (i < words.size() && words[i] == "same") {
         ++i;
-        writes = previous;
         return;
     }
     writes.clear();
@@ -172,10 +171,10 @@ void RecordingParser::parseFrame(const Words& words) {
     while (i < words.size()) {
         const std::string_view list = words[i++];
         if (list == "panel" && !panel && !sound) {
-            parseWrites(words, i, lastPanel_, frame.panel);
+            parseWrites(words, i, frame.panel);
             panel = true;
         } else if (list == "sound" && !sound) {
-            parseWrites(words, i, lastSound_, frame.sound);
+            parseWrites(words, i, frame.sound);
             sound = true;
         } else {
             refuse("expected 'panel' then 'sound' lists after the handles, got " + quoted(list));
@@ -184,8 +183,6 @@ void RecordingParser::parseFrame(const Words& words) {
     // A list left out: no slot written (changed) in this frame.
     if (!panel) frame.panel.clear();
     if (!sound) frame.sound.clear();
-    lastPanel_ = frame.panel;
-    lastSound_ = frame.sound;
     lastTimeMs_ = frame.timeMs;
 }
 
@@ -285,9 +282,8 @@ std::string RecordingInfo::incomplete() const {
         add(std::to_string(lost) + " record(s) lost (the first loss at line " +
             std::to_string(firstLostLine) + "): the replay differs from there on");
     if (endedLine == 0) {
-        add("its session never ended (no 'ended' line: the simulator stopped, or the file was cut short), so "
-            "it ends at line " +
-            std::to_string(lastLine));
+        add("its session never ended: no 'ended' line after line " + std::to_string(lastLine) +
+            " (the simulator stopped, or the file was cut short)");
     } else if (endedFrames != static_cast<std::uint64_t>(frames) || endedLost != lost) {
         add("its end (line " + std::to_string(endedLine) + ") says " + std::to_string(endedFrames) +
             " frame(s) and " + std::to_string(endedLost) + " record(s) lost, but it holds " +

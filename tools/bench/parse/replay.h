@@ -65,7 +65,7 @@ struct RecordedStatement {
 bool isRecordingWord(std::string_view word);
 
 // Reads the statements of a recording one line at a time. "same" repeats the frame before's lists,
-// so the parser keeps them.
+// which the statement's frame still holds: only a frame line changes it.
 class RecordingParser {
 public:
     // The version the recording says it is (1 until a "recording" line says otherwise).
@@ -77,7 +77,6 @@ public:
 private:
     void parseFrame(const std::vector<std::string_view>& words);
     RecordedStatement statement_;
-    SlotWrites lastPanel_, lastSound_;
     std::int32_t lastTimeMs_ = -1;
     int version_ = 1;
 };

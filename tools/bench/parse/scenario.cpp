@@ -93,7 +93,7 @@ void refuseWhole(Reading& r, const std::string& why) {
 // ..."): counted, so that what made the recording can say so.
 void countFirstVersionLoss(RecordingInfo& recording, std::string_view line) {
     constexpr std::string_view mark = " record(s) lost here";
-    if (recording.version != 1 || !line.starts_with("# ") || line.find(mark) == std::string_view::npos)
+    if (recording.version >= 2 || !line.starts_with("# ") || line.find(mark) == std::string_view::npos)
         return;
     std::uint64_t count = 0;
     const auto result = std::from_chars(line.data() + 2, line.data() + line.size(), count);
