@@ -203,13 +203,13 @@ TEST(Chart, MarksFailedAndMetExpectations) {
 
 // ---- A recording's replay -------------------------------------------------------------------
 
-// A recording of three frames 16 ms apart from 10:00:00, with a key pressed and the host's doors
-// opened before the second.
+// A recording of three frames 16 ms apart from 10:00:00, with a key pressed, the host's doors
+// opened and a sound set by the host before the second.
 const std::string kRecording =
     "recording 2\nplugin Fake\n"
     "call Load\n"
     "frame 0ms 0 12.5 36000000 0 0 0 0 0 0 expect 0 0 0 0\n"
-    "keys 0x45=0x80\ncall DoorOpen\n"
+    "keys 0x45=0x80\ncall DoorOpen\nhost sound 3=1\n"
     "frame 16ms 0.1 nan 36000016 inf 0 0 0 0 0 expect 0 0 0 0\n"
     "frame 32ms 0.2 -inf 36000032 0 0 0 0 0 0 expect 0 0 0 0\n";
 
@@ -222,6 +222,12 @@ TEST(Replay, ShowsTheRecordingsOwnStepClockAndKeys) {
         std::string::npos)
         << shown;
     EXPECT_NE(shown.find("calls    key E down, DoorOpen\n"), std::string::npos) << shown;
+    // What the host itself set is shown with every other change.
+    EXPECT_EQ(shown.find("host "), std::string::npos) << shown;
+    bench::TimelineOptions every;
+    every.level = bench::TimelineOptions::Level::Verbose;
+    EXPECT_NE(timeline(s, every).find("host     sound 3 SoundOnce\n"), std::string::npos)
+        << timeline(s, every);
     std::ostringstream csv;
     bench::CsvLog log(s);
     bench::run(s, Fake::api(), [&](const bench::FrameRecord& r) { log.frame(r); });
