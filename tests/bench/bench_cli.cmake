@@ -256,11 +256,10 @@ execute_process(COMMAND bash -c "{ printf 'plugin Vesk\\nend 1\\n'; yes \"title 
   head -n 70000; } >long-written.scn" WORKING_DIRECTORY ${WORK})
 check("a written scenario beyond 64 MB" 2 "long-written.scn: larger than 64 MB: not a scenario" long-written.scn)
 file(REMOVE ${WORK}/long.scn ${WORK}/long-written.scn)
-file(WRITE ${WORK}/whole.scn "recording 2\nplugin Vesk\n${still}${still}ended frames=2 lost=0\n")
-execute_process(COMMAND ${BENCH} --check - ${fake} INPUT_FILE ${WORK}/whole.scn WORKING_DIRECTORY ${WORK}
+execute_process(COMMAND ${BENCH} --check - ${fake} INPUT_FILE ${FIXTURES}/recording-v2.scn WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "<stdin>: replay matches the recording in all 2 frame\\(s\\)")
-  message(SEND_ERROR "a recording on stdin: expected it replayed, got exit ${rc}:\n${out}${err}")
+if(NOT rc EQUAL 5 OR NOT err MATCHES "<stdin>: replay matches the recording in all 4 frame\\(s\\), but the recording is incomplete: 2 record\\(s\\) lost \\(the first loss at line 18\\): the replay differs from there on\n")
+  message(SEND_ERROR "a recording on stdin: expected it replayed, and its loss said, got exit ${rc}:\n${out}${err}")
 endif()
 file(WRITE ${WORK}/bad-end.scn "recording 2\nplugin Vesk\n${still}frame 1ms 0 0\n")
 check("a bad last line" 2 "bad-end.scn:4: expected 'frame TIMEms" bad-end.scn ${fake})
