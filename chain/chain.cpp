@@ -236,7 +236,7 @@ bool relay::forward::begin() {
     c::checkKeys(ini);
     for (int place = 1; place <= c::kPlaces; ++place) {
         const std::string key = "Plugin" + std::to_string(place);
-        const std::string listed = relay::readString(ini, "Chain", key.c_str());
+        const std::string listed = relay::readPath(ini, "Chain", key.c_str());
         if (listed.empty()) continue;
         std::string why;
         relay::Plugin* plugin = relay::load(listed, &why);

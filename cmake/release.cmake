@@ -45,12 +45,8 @@ function(ats_version_resource target description)
   target_sources(${target} PRIVATE ${rc})
 endfunction()
 
-# Called once every target exists: each shipped file with its description.
+# Called once every target exists: the shipped programs with their descriptions. (The shipped
+# libraries get theirs where they are made: cmake/plugin.cmake.)
 function(ats_version_resources)
-  ats_version_resource(Tavrel "Tavrel: door control for driver-only trains")
-  ats_version_resource(Quinsora "Quinsora: cab meters that move in steps")
-  ats_version_resource(Vesk "Vesk: overspeed emergency-brake lock")
-  ats_version_resource(Chain "Chain: runs several plug-ins on one vehicle")
-  ats_version_resource(Recorder "Recorder: records a plug-in's session as a bench scenario")
   ats_version_resource(bench "Bench: drives a plug-in through a scenario file")
 endfunction()

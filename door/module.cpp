@@ -1,7 +1,7 @@
-// The Tavrel plug-in: its one settings store, its start-up policy, its one door state, and the
-// frame's calls handed to its logic (door/logic.h).
+// The Tavrel plug-in: its one settings store (its settings and start-up policy: door/plugin.h), its
+// one door state, and the frame's calls handed to its logic (door/logic.h).
 #include "door/logic.h"
-#include "door/settings.h"
+#include "door/plugin.h"
 #include "frame/plugin.h"
 #include "frame/startup.h"
 #include "platform/keyboard.h"
@@ -12,8 +12,6 @@ namespace {
 
 frame::SettingsStore<DoorSettings> settings ATS_BEFORE_LOADER_HOOK{""};
 frame::StartupMemo startupMemo;
-constexpr frame::StartupPolicy kStartup{
-    .everyNotification = true, .createMissingFile = true, .showNotice = false};
 
 // From load to unload; Initialize resets only part of it.
 DoorState state;

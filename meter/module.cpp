@@ -1,9 +1,9 @@
-// The Quinsora plug-in: its one settings store, its start-up policy, its one averaging state, and
-// the frame's calls handed to its logic.
+// The Quinsora plug-in: its one settings store (its settings and start-up policy: meter/plugin.h),
+// its one averaging state, and the frame's calls handed to its logic.
 #include "frame/plugin.h"
 #include "frame/startup.h"
 #include "meter/logic.h"
-#include "meter/settings.h"
+#include "meter/plugin.h"
 #include "platform/loader.h"
 
 namespace meter {
@@ -11,8 +11,6 @@ namespace {
 
 frame::SettingsStore<MeterSettings> settings ATS_BEFORE_LOADER_HOOK{""};
 frame::StartupMemo startupMemo;
-constexpr frame::StartupPolicy kStartup{
-    .everyNotification = true, .createMissingFile = true, .showNotice = true};
 
 // Zero at load; lives until the library is unloaded.
 MeterState state;

@@ -1,9 +1,9 @@
-// The Vesk plug-in: its one settings store, its start-up policy, its one lock state, and the
-// frame's calls handed to its logic (overspeed/logic.h).
+// The Vesk plug-in: its one settings store (its settings and start-up policy: overspeed/plugin.h),
+// its one lock state, and the frame's calls handed to its logic (overspeed/logic.h).
 #include "frame/plugin.h"
 #include "frame/startup.h"
 #include "overspeed/logic.h"
-#include "overspeed/settings.h"
+#include "overspeed/plugin.h"
 #include "platform/loader.h"
 
 namespace overspeed {
@@ -11,8 +11,6 @@ namespace {
 
 frame::SettingsStore<OverspeedSettings> settings ATS_BEFORE_LOADER_HOOK{""};
 frame::StartupMemo startupMemo;
-constexpr frame::StartupPolicy kStartup{
-    .everyNotification = false, .createMissingFile = false, .showNotice = true};
 
 State lock;
 

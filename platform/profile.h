@@ -48,7 +48,9 @@
 //   given. A key is found again under its padded and its unpadded name (names compare trimmed).
 // - Same: writing the value a key already has leaves the file untouched; so does deleting
 //   something absent (and a missing file is then not created).
-// - Delete: a null value deletes the key; a null key deletes the section's first block.
+// - Delete: a null value deletes the key; a null key deletes the section's first block. Deleting
+//   the file's first line leaves an empty line in its place when the next line starts with a
+//   byte-order mark, which would otherwise become the file's own and drop out of that line's key.
 // - Fail: a missing folder, a name that is a folder, or a read-only file is a failure (false), and
 //   the file stays as it was. On Linux so is anything but a regular file, and a file larger than
 //   16 MiB (it was not read whole, so it is never rewritten).

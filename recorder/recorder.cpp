@@ -20,9 +20,10 @@
 #include "frame/entry_table.h"
 #include "frame/host.h"
 #include "frame/startup.h"
+#include "platform/file_write.h"
 #include "platform/keyboard.h"
 #include "platform/loader.h"
-#include "platform/own_files.h"
+#include "platform/local_time.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "recorder/records.h"
@@ -109,7 +110,9 @@ void writerLoop(ByteRing* queue, RecordingHeader header, std::string path, int e
         queue->drain([&](const unsigned char* record, std::size_t size) { text.add(record, size); });
         const auto t = std::chrono::steady_clock::now();
         if (last || t - lastWrite >= std::chrono::seconds(everySeconds)) {
-            const bool ok = writeFileAtomically(path, text.file(header));
+            // The recording is rewritten whole every few seconds: a device or a pipe in its place
+            // is refused rather than written into again and again.
+            const bool ok = platform::replaceFile(path, text.file(header), platform::NonFileTarget::Refuse);
             if (!ok || !wroteOnce || last) {
                 relay::log((ok ? "wrote " : "cannot write ") + path + ": " + std::to_string(text.frames()) +
                            " frame(s), " + std::to_string(text.lost()) + " record(s) lost");
@@ -124,7 +127,7 @@ void writerLoop(ByteRing* queue, RecordingHeader header, std::string path, int e
 
 // The file the recording goes to: the INI file's Recording, or the plug-in's name and the time.
 std::string recordingPath(platform::ProfileFile& ini, const std::string& pluginPath, std::string* why) {
-    std::string recording = relay::readString(ini, "Recorder", "Recording");
+    std::string recording = relay::readPath(ini, "Recorder", "Recording");
     if (recording.empty())
         recording = stemOf(pluginPath) + "-" + platform::localTime("%Y%m%d-%H%M%S") + ".scn";
     return relay::outputPath(recording, why);
@@ -172,7 +175,7 @@ bool relay::forward::begin() {
     const relay::OwnFiles& own = relay::own();
     if (own.ini.empty()) return false;
     platform::ProfileFile ini(own.ini);
-    const std::string listed = relay::readString(ini, "Recorder", "Plugin");
+    const std::string listed = relay::readPath(ini, "Recorder", "Plugin");
     if (listed.empty()) {
         relay::log("no plug-in to record: " + own.ini +
                    (platform::fileExists(own.ini.c_str()) ? " names none" : " is missing") +

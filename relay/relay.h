@@ -63,6 +63,11 @@ void log(const std::string& line);
 // A string from the forwarder's INI file, whole at any length ("" when missing).
 std::string readString(platform::ProfileFile& file, const char* section, const char* key);
 
+// A path from the forwarder's INI file, as UTF-8 and whole ("" when missing): on Windows a file
+// saved in the 8-bit code page, as UTF-8 with a byte-order mark or as UTF-16 can name a folder in
+// any script (platform::profileUtf8).
+std::string readPath(const platform::ProfileFile& file, const char* section, const char* key);
+
 // A path from the settings, taken relative to the forwarder's folder unless it is full.
 std::string fullPath(const std::string& listed);
 

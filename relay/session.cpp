@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "frame/startup.h"
+#include "platform/file_write.h"
 #include "platform/loader.h"
+#include "platform/local_time.h"
 #include "platform/module.h"
-#include "platform/own_files.h"
 #include "platform/paths.h"
 #include "relay/files.h"
 #include "relay/forward.h"
@@ -145,6 +146,10 @@ void log(const std::string& line) {
     }
     // A log that cannot be written is passed over: the session goes on.
     static_cast<void>(platform::appendToFile(session::state.own.log, text));
+}
+
+std::string readPath(const platform::ProfileFile& file, const char* section, const char* key) {
+    return platform::profileUtf8(section, key, "", file.path().c_str());
 }
 
 std::string readString(platform::ProfileFile& file, const char* section, const char* key) {

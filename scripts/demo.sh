@@ -4,11 +4,12 @@
 # path of each chart (SVG, opens in any browser).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 scripts/install-deps.sh native
 echo "== building the plug-ins and the bench (preset native)"
 cmake --preset native >/dev/null
-cmake --build --preset native -j "$(nproc 2>/dev/null || echo 2)" --target bench >/dev/null
+cmake --build --preset native -j "$(ats_jobs)" --target bench >/dev/null
 
 mkdir -p build/demo
 for demo in tavrel-station-stop quinsora-stepped-meters vesk-runaway-descent; do

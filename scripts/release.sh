@@ -13,6 +13,7 @@
 #                                      other, whose archives must be byte-identical
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 repo=$PWD
 
 verify=0
@@ -22,23 +23,18 @@ case "${1:-}" in
   *) echo "usage: scripts/release.sh [--verify]" >&2; exit 2 ;;
 esac
 
-# Status 2: everything is installed but 32-bit programs cannot run here; the release check then
-# skips the x86 bench and says so.
-scripts/install-deps.sh release || { status=$?; [ $status -eq 2 ] || exit $status; }
+# Where 32-bit programs cannot run here, the release check skips the x86 bench and says so.
+ats_install_deps release
 
 commit=$(git rev-parse HEAD)
-if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-  echo "== note: uncommitted changes are not in the release; it is built from commit ${commit:0:12}"
-fi
+ats_note_uncommitted "are not in the release; it is built from" "$commit"
 export SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
 export LC_ALL=C TZ=UTC
 # The release builds bypass ccache, so that nothing of an earlier build can reach their bytes.
 unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 export CCACHE_DISABLE=1
-unset DISPLAY WAYLAND_DISPLAY
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$repo/build/release/wineprefix"
-wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
-jobs=$(nproc 2>/dev/null || echo 2)
+ats_wine_environment "$repo/build/release/wineprefix"
+jobs=$(ats_jobs)
 # The Debian interpreter, where the Debian Markdown package lives.
 python=$([ -x /usr/bin/python3 ] && echo /usr/bin/python3 || command -v python3)
 name=notchwork
@@ -54,25 +50,28 @@ build_release() {
   version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
   [ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
 
+  # The libraries are the build's list of them (cmake/plugin.cmake), the same in every build.
+  local libraries=() plugins=() preset
   for preset in release-linux release-win32 release-win64; do
     echo "== $preset: configure and build"
-    local targets=(Tavrel Quinsora Vesk Chain Recorder bench)
+    (cd "$src" && cmake --preset "$preset" >/dev/null)
+    mapfile -t libraries < <(ats_libraries "$src/build/$preset")
+    [ ${#libraries[@]} -gt 0 ] || { echo "$preset: no libraries in the build's list" >&2; exit 1; }
+    local targets=("${libraries[@]}" bench)
     [ "$preset" = release-win64 ] && targets+=(ini_writer)
-    (cd "$src" && cmake --preset "$preset" >/dev/null &&
-      cmake --build --preset "$preset" -j "$jobs" --target "${targets[@]}" >/dev/null)
+    (cd "$src" && cmake --build --preset "$preset" -j "$jobs" --target "${targets[@]}" >/dev/null)
   done
+  mapfile -t plugins < <(ats_libraries "$src/build/release-win64" plugin)
   local linux=$src/build/release-linux/bin win32=$src/build/release-win32/bin win64=$src/build/release-win64/bin
 
   echo "== INI files: made by the plug-ins themselves, in a fresh folder under Wine"
-  local inis=$work/inis
+  local inis=$work/inis plugin
   mkdir -p "$inis"
-  cp "$win64/Tavrel.dll" "$win64/Quinsora.dll" "$win64/ini_writer.exe" "$inis/"
-  (cd "$inis" &&
-    "$wine64" ini_writer.exe load "Z:$inis/Tavrel.dll" &&
-    "$wine64" ini_writer.exe load "Z:$inis/Quinsora.dll" &&
-    "$wine64" ini_writer.exe vesk-defaults "Z:$inis/Vesk.ini") 2>/dev/null
-  for ini in Tavrel Quinsora Vesk; do
-    [ -s "$inis/$ini.ini" ] || { echo "no $ini.ini was made" >&2; exit 1; }
+  cp "$win64/ini_writer.exe" "$inis/"
+  for plugin in "${plugins[@]}"; do
+    cp "$win64/$plugin.dll" "$inis/"
+    (cd "$inis" && "$ats_wine64" ini_writer.exe ini "Z:$inis/$plugin.dll") 2>/dev/null
+    [ -s "$inis/$plugin.ini" ] || { echo "no $plugin.ini was made" >&2; exit 1; }
   done
 
   echo "== user documentation"
@@ -82,7 +81,7 @@ build_release() {
     platforms.md=platforms.html scenarios.md=scenarios.html recorder.md=recorder.html chain.md=chain.html
     bench-for-authors.md=bench-for-authors.html)
   "$python" "$src/scripts/pack_release.py" html "$docs/README.html" "$src/docs/install.md" \
-    "Tavrel, Quinsora and Vesk: installing and using the plug-ins" \
+    "$(head -1 "$src/docs/install.md" | sed 's/^# //')" \
     install.md=README.html tavrel.md=docs/tavrel.html quinsora.md=docs/quinsora.html vesk.md=docs/vesk.html \
     platforms.md=docs/platforms.html scenarios.md=docs/scenarios.html recorder.md=docs/recorder.html \
     chain.md=docs/chain.html \
@@ -98,9 +97,10 @@ build_release() {
   for arch in x86 x64; do
     local bin=$win32
     [ $arch = x64 ] && bin=$win64
-    cp "$bin/Tavrel.dll" "$bin/Quinsora.dll" "$bin/Vesk.dll" "$bin/Chain.dll" "$bin/Recorder.dll" "$bin/bench.exe" \
-      "$windows/$arch/"
-    cp "$inis/Tavrel.ini" "$inis/Quinsora.ini" "$inis/Vesk.ini" "$windows/$arch/"
+    local library
+    for library in "${libraries[@]}"; do cp "$bin/$library.dll" "$windows/$arch/"; done
+    for plugin in "${plugins[@]}"; do cp "$inis/$plugin.ini" "$windows/$arch/"; done
+    cp "$bin/bench.exe" "$windows/$arch/"
   done
   cp "$src"/scenarios/*.scn "$windows/scenarios/"
   cp -r "$docs/README.html" "$docs/docs" "$windows/"
@@ -109,8 +109,8 @@ build_release() {
 
   local linuxstage=$work/stage-linux/$name-$version-linux-x86_64
   mkdir -p "$linuxstage/scenarios"
-  cp "$linux/Tavrel.so" "$linux/Quinsora.so" "$linux/Vesk.so" "$linux/Chain.so" "$linux/Recorder.so" "$linux/bench" \
-    "$linuxstage/"
+  for library in "${libraries[@]}"; do cp "$linux/$library.so" "$linuxstage/"; done
+  cp "$linux/bench" "$linuxstage/"
   cp "$src"/scenarios/*.scn "$linuxstage/scenarios/"
   cp -r "$docs/README.html" "$docs/docs" "$linuxstage/"
   cp "$src/LICENSE" "$src/CHANGELOG.md" "$linuxstage/"
@@ -126,7 +126,7 @@ build_release "$repo/build/release/work" "$dist"
 echo "== release built in $(( $(date +%s) - start )) s from commit ${commit:0:12}"
 ls -l "$dist"
 
-bash tests/check_release.sh "$dist" "$repo"
+bash tests/check_release.sh "$dist" "$repo/build/release/work/src/build/release-linux" "$repo"
 
 if [ $verify -eq 1 ]; then
   echo

@@ -13,6 +13,7 @@
 # clone is kept for a look, and named in the summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 runs=5 load=1 presets=()
 while [ $# -gt 0 ]; do
@@ -32,8 +33,7 @@ done
 
 repo=$PWD
 commit=$(git rev-parse HEAD)
-[ -z "$(git status --porcelain --untracked-files=no)" ] ||
-  echo "== note: uncommitted changes are not tested; the runs test $commit"
+ats_note_uncommitted "are not tested; the runs test" "$commit"
 logs=$repo/build/repeat
 mkdir -p "$logs"
 summary=$logs/summary

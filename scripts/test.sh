@@ -12,33 +12,25 @@
 # Usage: scripts/test.sh [preset ...]   (default: all six)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(native asan tsan fuzz win32 win64)
 
-# Status 2: everything is installed but 32-bit programs cannot run here (the reason is printed).
-x86=true
-scripts/install-deps.sh "${presets[@]}" || { status=$?; [ $status -eq 2 ] || exit $status; x86=false; }
-jobs=$(nproc 2>/dev/null || echo 2)
+ats_install_deps "${presets[@]}"
+jobs=$(ats_jobs)
 
-# Wine stays headless and quiet. Each Wine lane keeps one server alive from before its first test
-# program to after its last, so that no program connects to a server that is shutting down; the
-# server is stopped on every way out of this script.
-unset DISPLAY WAYLAND_DISPLAY
-export WINEDEBUG=-all
-wineserver=/usr/lib/wine/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver || echo wineserver)
-wine_prefix=""
+# Each Wine lane keeps one server alive for its prefix from before its first test program to after
+# its last; the server is stopped on every way out of this script.
+wine_lane=""
 stop_wine_server() {
-  [ -z "$wine_prefix" ] || WINEPREFIX="$wine_prefix" "$wineserver" -k 2>/dev/null || true
-  wine_prefix=""
+  [ -z "$wine_lane" ] || ats_stop_wine_server
+  wine_lane=""
 }
 start_wine_server() {
-  wine_prefix=$PWD/build/$1/wineprefix
-  mkdir -p "$wine_prefix"
-  local status=0
-  WINEPREFIX="$wine_prefix" "$wineserver" -p </dev/null >/dev/null 2>&1 || status=$?
-  [ $status -eq 0 ] || [ $status -eq 2 ] # 2: one already runs for this prefix
+  wine_lane=$1
+  ats_wine_environment "$PWD/build/$1/wineprefix"
+  ats_start_wine_server
 }
 trap stop_wine_server EXIT
 trap 'stop_wine_server; exit 130' INT TERM
@@ -54,7 +46,7 @@ for preset in "${presets[@]}"; do
     failed+=("$preset (build)")
     continue
   fi
-  if [ "$preset" = win32 ] && ! $x86; then
+  if [ "$preset" = win32 ] && ! $ats_x86; then
     echo "== win32: NOT tested: 32-bit Windows programs cannot run on this machine (see above)"
     failed+=("win32 (no x86 emulation)")
     continue

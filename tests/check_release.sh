@@ -5,17 +5,22 @@
 # version resource in every DLL and exe; no folder of the build machine in any binary; the x64
 # bench.exe run under Wine against every bundled scenario, the x86 one where this machine runs
 # 32-bit Windows programs; the Linux bench run against every bundled scenario.
-# Usage: check_release.sh DIST [BUILD_ROOT]   (BUILD_ROOT: a folder whose name must not appear in
-#                                               the binaries; default: this repository)
+# The libraries are those of the build's list (generated/libraries.txt in a build folder of the
+# release's source, cmake/plugin.cmake); for each plug-in its INI file too.
+# Usage: check_release.sh DIST BUILD [BUILD_ROOT]   (BUILD: a build folder of the released source;
+#          BUILD_ROOT: a folder whose name must not appear in the binaries; default: this repository)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../scripts/lib.sh"
 dist=$(cd "$1" && pwd)
-build_root=${2:-$(cd "$here/.." && pwd)}
+build=$2
+build_root=${3:-$(cd "$here/.." && pwd)}
 export LC_ALL=C
-unset DISPLAY WAYLAND_DISPLAY
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX=${WINEPREFIX:-$build_root/build/release/wineprefix}
-wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+ats_wine_environment "${WINEPREFIX:-$build_root/build/release/wineprefix}"
+wine64=$ats_wine64
+mapfile -t libraries < <(ats_libraries "$build")
+mapfile -t plugins < <(ats_libraries "$build" plugin)
+[ ${#libraries[@]} -gt 0 ] || { echo "no libraries in the list of $build"; exit 2; }
 
 failures=0
 fail() { echo "FAIL $1"; failures=$((failures + 1)); }
@@ -45,10 +50,13 @@ docs/scenarios.html
 docs/tavrel.html
 docs/vesk.html"
 want_windows=$( { echo "$pages"; echo "$scenarios"; echo LICENSE.txt; echo CHANGELOG.txt
-  for arch in x86 x64; do for f in Tavrel.dll Quinsora.dll Vesk.dll Chain.dll Recorder.dll bench.exe Tavrel.ini Quinsora.ini Vesk.ini; do
-    echo "$arch/$f"; done; done; } | sort)
+  for arch in x86 x64; do
+    printf "$arch/%s.dll\n" "${libraries[@]}"
+    printf "$arch/%s.ini\n" "${plugins[@]}"
+    echo "$arch/bench.exe"
+  done; } | sort)
 want_linux=$( { echo "$pages"; echo "$scenarios"; echo LICENSE; echo CHANGELOG.md
-  for f in Tavrel.so Quinsora.so Vesk.so Chain.so Recorder.so bench; do echo "$f"; done; } | sort)
+  printf "%s.so\n" "${libraries[@]}"; echo bench; } | sort)
 win=$work/windows/$base
 lin=$work/linux/$base-linux-x86_64
 [ -d "$win" ] || fail "the zip has no top folder $base"
@@ -60,13 +68,11 @@ else fail "zip contents differ from the expected list:"; diff <(echo "$want_wind
 if [ "$have_linux" = "$want_linux" ]; then echo "ok   tar.gz: $(wc -l <<<"$have_linux") files, the expected ones"
 else fail "tar.gz contents differ from the expected list:"; diff <(echo "$want_linux") <(echo "$have_linux") || true; fi
 
-# The libraries' tables and the version resources.
-# The chain and the recorder have the same sixteen entry points and the same import rules as the
-# plug-ins.
-plugins=(Tavrel Quinsora Vesk Chain Recorder)
-bash "$here/check_library_tables.sh" win32 i686-w64-mingw32-objdump "$win/x86" "${plugins[@]}" || fail "x86 DLL tables"
-bash "$here/check_library_tables.sh" win64 x86_64-w64-mingw32-objdump "$win/x64" "${plugins[@]}" || fail "x64 DLL tables"
-bash "$here/check_library_tables.sh" linux nm "$lin" "${plugins[@]}" || fail "Linux library tables"
+# The libraries' tables and the version resources. The forwarding plug-ins have the same sixteen
+# entry points and the same import rules as the plug-ins.
+bash "$here/check_library_tables.sh" win32 i686-w64-mingw32-objdump "$win/x86" "${libraries[@]}" || fail "x86 DLL tables"
+bash "$here/check_library_tables.sh" win64 x86_64-w64-mingw32-objdump "$win/x64" "${libraries[@]}" || fail "x64 DLL tables"
+bash "$here/check_library_tables.sh" linux nm "$lin" "${libraries[@]}" || fail "Linux library tables"
 python3 "$here/check_version_resource.py" "$version" "$win"/x86/*.dll "$win"/x86/bench.exe "$win"/x64/*.dll \
   "$win"/x64/bench.exe || fail "version resources"
 readelf -h "$lin/bench" | grep -q 'Machine:.*X86-64' || fail "bench is not an x86-64 Linux program"
@@ -78,13 +84,15 @@ for binary in "$win"/x86/*.dll "$win"/x86/*.exe "$win"/x64/*.dll "$win"/x64/*.ex
 done
 [ $failures -eq 0 ] && echo "ok   no build folder in any binary"
 
-# The INI files as the plug-ins made them; both architectures ship the same.
-for ini in Tavrel Quinsora Vesk; do
+# The INI files as the plug-ins made them; both architectures ship the same, each with a section.
+# (What the known plug-ins' files must hold is spot-checked below.)
+for ini in "${plugins[@]}"; do
   cmp -s "$win/x86/$ini.ini" "$win/x64/$ini.ini" || fail "x86/$ini.ini and x64/$ini.ini differ"
+  grep -q '^\[' "$win/x64/$ini.ini" || fail "$ini.ini has no section"
 done
-grep -q '^\[Key\]' "$win/x64/Tavrel.ini" || fail "Tavrel.ini has no [Key] section"
-grep -q '^UpDateTime=400' "$win/x64/Quinsora.ini" || fail "Quinsora.ini has no UpDateTime=400"
-grep -q '^\[LOCK\]' "$win/x64/Vesk.ini" || fail "Vesk.ini has no [LOCK] section"
+[ ! -e "$win/x64/Tavrel.ini" ] || grep -q '^\[Key\]' "$win/x64/Tavrel.ini" || fail "Tavrel.ini has no [Key] section"
+[ ! -e "$win/x64/Quinsora.ini" ] || grep -q '^UpDateTime=400' "$win/x64/Quinsora.ini" || fail "Quinsora.ini has no UpDateTime=400"
+[ ! -e "$win/x64/Vesk.ini" ] || grep -q '^\[LOCK\]' "$win/x64/Vesk.ini" || fail "Vesk.ini has no [LOCK] section"
 
 # The documents work offline: every link between them leads to a file in the archive.
 while read -r page; do

@@ -8,15 +8,14 @@
 #   wine_lane.sh stop WINE64         stops the server, if one runs.
 # WINEPREFIX names the prefix; the other Wine variables come from the caller.
 set -euo pipefail
+. "$(dirname "$0")/../scripts/lib.sh"
 action=$1
 wine64=$2
 arch=${3:-win64}
-wineserver=$(dirname "$wine64")/wineserver
-[ -x "$wineserver" ] || wineserver=wineserver
 : "${WINEPREFIX:?WINEPREFIX must name the prefix of the lane}"
 
 if [ "$action" = stop ]; then
-  "$wineserver" -k 2>/dev/null || true
+  ats_stop_wine_server
   exit 0
 fi
 
@@ -37,13 +36,10 @@ if [ "$arch" = win32 ]; then
   fi
 fi
 
-# The server and the Wine services that the first program starts outlive this script: they get no
-# handle of its output, which ctest reads until every holder has closed it.
-mkdir -p "$WINEPREFIX"
-status=0
-"$wineserver" -p </dev/null >/dev/null 2>&1 || status=$?
-# 2: a server already runs for this prefix (scripts/test.sh started it).
-[ $status -eq 0 ] || [ $status -eq 2 ] || { echo "cannot start the Wine server for $WINEPREFIX"; exit 1; }
+# The lane's server (kept alive, scripts/lib.sh; one that scripts/test.sh started is used) and the
+# Wine services that the first program starts outlive this script: they get no handle of its output,
+# which ctest reads until every holder has closed it.
+ats_start_wine_server || { echo "cannot start the Wine server for $WINEPREFIX"; exit 1; }
 
 # A file that wineboot copies into place. Not the registry files: the server kept alive above
 # writes those only when it exits, so right after wineboot they may not be there yet.

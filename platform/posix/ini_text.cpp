@@ -282,7 +282,11 @@ bool deleteKey(std::string& text, std::string_view section, std::string_view key
     // run those two lines together into one CRLF ending: an empty CRLF line stays in its place.
     const bool wouldJoin = line->begin > 0 && text[line->begin - 1] == '\r' && line->next < text.size() &&
                            text[line->next] == '\n';
-    const std::string_view keep = wouldJoin ? "\r\n" : "";
+    // Taking out the file's first line must not make the byte-order mark that starts the next one the
+    // file's own, which readers skip: that line's key would change. An empty line stays there too.
+    const bool wouldLeadWithMark =
+        line->begin == 0 && std::string_view(text).substr(line->next, kBom.size()) == kBom;
+    const std::string_view keep = wouldJoin || wouldLeadWithMark ? "\r\n" : "";
     text.replace(line->begin, line->next - line->begin, keep);
     return true;
 }

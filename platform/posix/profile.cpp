@@ -1,6 +1,6 @@
-// The POSIX profile services: the INI text core (platform/posix/ini_text.h) over the file handling
-// of platform/posix/file_io.h. A ProfileFile reads its file once and replaces it once; the single
-// calls are a ProfileFile each. See platform/profile.h for the rules.
+// The POSIX profile services: the INI text core (platform/posix/ini_text.h) over the file reading
+// of platform/posix/file_io.h and the replace of platform/file_write.h. A ProfileFile reads its file once and
+// replaces it once; the single calls are a ProfileFile each. See platform/profile.h for the rules.
 #include "platform/profile.h"
 
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_write.h"
 #include "platform/posix/file_io.h"
 #include "platform/posix/ini_text.h"
 
@@ -117,16 +118,15 @@ bool ProfileFile::commit() {
     if (path_.empty()) return false;
     // What the writes were applied to decides: a file read whole, or a missing one to create.
     // Anything else present (unreadable, not a regular file, too large to have been read whole)
-    // fails, and stays as it is.
-    const std::string target = fileio::writeTarget(path_);
+    // fails, and stays as it is. A link is looked at, and replaced, as the file it leads to.
     struct stat old;
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists = ::stat(path_.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return false;
     if (exists && (readState_ != Read || !S_ISREG(old.st_mode))) return false;
-    if (exists && ::access(target.c_str(), W_OK) != 0)
+    if (exists && ::access(path_.c_str(), W_OK) != 0)
         return false;  // a read-only file stays as it is, even for writes that change nothing
     if (!changed_) return allWritesMade;
-    if (!fileio::replaceFile(target, text_, exists ? &old : nullptr)) return false;
+    if (!replaceFile(path_, text_, NonFileTarget::Refuse)) return false;
     readState_ = Read;  // the file now holds the text: later writes build on it
     changed_ = false;
     return allWritesMade;

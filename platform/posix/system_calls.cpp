@@ -2,6 +2,7 @@
 #include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,5 +15,7 @@ ssize_t writeFile(int fd, const void* data, std::size_t size) { return ::write(f
 int syncFile(int fd) { return ::fsync(fd); }
 int closeFile(int fd) { return ::close(fd); }
 int renameFile(const char* from, const char* to) { return std::rename(from, to); }
+int changeOwner(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+int changeMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
 }  // namespace platform::sys

@@ -1,7 +1,7 @@
-// The system calls by which the POSIX profile services read and replace files, kept in a file of
-// their own so that a test can link a substitute that makes the Nth call fail (the fault seam). The
-// shipped code calls them directly; each has the meaning and error reporting of the call it is
-// named after.
+// The system calls by which the POSIX profile services read files and FileReplace and appendToFile
+// write them, kept in a file of their own so that a test can link a substitute that makes the Nth
+// call fail (the fault seam). The shipped code calls them directly; each has the meaning and error
+// reporting of the call it is named after.
 #pragma once
 
 #include <sys/types.h>
@@ -16,5 +16,7 @@ ssize_t writeFile(int fd, const void* data, std::size_t size);
 int syncFile(int fd);
 int closeFile(int fd);
 int renameFile(const char* from, const char* to);
+int changeOwner(int fd, uid_t owner, gid_t group);
+int changeMode(int fd, mode_t mode);
 
 }  // namespace platform::sys

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/own_files.h"
+#include "platform/file_write.h"
+#include "platform/local_time.h"
 #include "platform/paths.h"
 #include "tools/host/temp_folder.h"
 

@@ -1,7 +1,8 @@
 // Random sequences of the sixteen entry points, for the plug-in fuzz targets. Each target links the
-// frame's entry points (frame/entry_points.cpp) with its plug-in's logic library and a fuzz module of
-// its own in place of the plug-in's module.cpp: the same calls into the logic, but on a state and
-// settings made fresh for every input, so that every finding replays from its input alone.
+// frame's entry points (frame/entry_points.cpp) with its plug-in's logic library and the fuzz module
+// in the plug-in's folder (ats_add_plugin's FUZZ) in place of its module.cpp: the same calls into
+// the logic, but on a state and settings made fresh for every input, so that every finding replays
+// from its input alone.
 //
 // The records carry what a host could send: NaN, infinities, the largest and smallest values, times
 // that wrap, positions that jump, any notch, any beacon, any keyboard state; and, mixed in, frames
@@ -21,24 +22,17 @@
 #include "fuzz/fuzz_input.h"
 #include "platform/export.h"
 
-// The entry points, as frame/entry_points.cpp defines them.
+// The entry points, as frame/entry_points.cpp defines them, declared from their one list.
+using frame::BeaconData;
+using frame::Handles;
+using frame::VehicleSpec;
+using frame::VehicleState;
 extern "C" {
-void ATS_CALL Load();
-void ATS_CALL Dispose();
-std::int32_t ATS_CALL GetPluginVersion();
-void ATS_CALL SetVehicleSpec(frame::VehicleSpec spec);
-void ATS_CALL Initialize(std::int32_t brake);
-frame::Handles ATS_CALL Elapse(frame::VehicleState state, std::int32_t* panel, std::int32_t* sound);
-void ATS_CALL SetPower(std::int32_t notch);
-void ATS_CALL SetBrake(std::int32_t notch);
-void ATS_CALL SetReverser(std::int32_t position);
-void ATS_CALL KeyDown(std::int32_t key);
-void ATS_CALL KeyUp(std::int32_t key);
-void ATS_CALL HornBlow(std::int32_t horn);
-void ATS_CALL DoorOpen();
-void ATS_CALL DoorClose();
-void ATS_CALL SetSignal(std::int32_t aspect);
-void ATS_CALL SetBeaconData(frame::BeaconData beacon);
+#define ATS_CALL_ENTRY(name, result, parameters, arguments, values, bytes) result ATS_CALL name parameters;
+#define ATS_FRAME_ENTRY ATS_CALL_ENTRY
+#include "frame/entry_points.def"
+#undef ATS_CALL_ENTRY
+#undef ATS_FRAME_ENTRY
 }
 
 // A broken invariant: says which and aborts, which libFuzzer reports with the input.

@@ -152,6 +152,14 @@ std::vector<ScheduleCase> scheduleCases() {
         {"ScheduleArithmeticWrapsAtTheTopOfTheClock",
          400,
          {{kMax - 100, 10, 0, kMin + 299}, {kMax, 20, 15, kMin + 399}}},
+        // The re-anchoring compares now with a grid point plus an interval that wraps: with the grid
+        // at kMax - 100, a frame before it (no update) is already more than an interval behind the
+        // wrapped sum kMin + 299, so the grid restarts at now + interval, wrapped too.
+        {"ReanchorComparisonWrapsAtTheTopOfTheClock",
+         400,
+         {{kMax - 500, 10, 0, kMax - 100},
+          {kMax - 200, 20, 0, kMin + 199},
+          {kMax - 100, 30, 20, kMin + 299}}},
     };
 }
 

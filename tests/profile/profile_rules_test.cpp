@@ -16,6 +16,7 @@
 
 #include "platform/profile.h"
 #include "profile/profile_files.h"
+#include "tools/host/library_format.h"
 
 using namespace std::string_literals;
 
@@ -27,11 +28,8 @@ using profile_test::writeBytes;
 
 enum class Lane { Both, Ours };
 
-#ifdef _WIN32
-constexpr bool kOurBackend = false;
-#else
-constexpr bool kOurBackend = true;
-#endif
+// Our own services back the profile calls wherever the program is no Windows program.
+const bool kOurBackend = !host::thisProgram().windows;
 
 template <class Row>
 std::vector<Row> forThisBackend(const std::vector<Row>& rows) {
@@ -91,6 +89,11 @@ const std::string kLengths = "[L]\r\nv254=" + kLong254 + "\r\nv255=" + kLong255 
 std::vector<ReadRow> readRows() {
     return {
         {"Names_LetterCase", kMain, "MAIN", "UPDATETIME", "5"},
+        // Both ends of both halves of the alphabet fold; their neighbours ('@' and '`', '[' and '{')
+        // are no letters and do not.
+        {"Names_LetterCaseAtTheEndsOfTheAlphabet", "[az]\r\nAZaz=1\r\n", "AZ", "azAZ", "1"},
+        {"Names_NeighbourBeforeTheAlphabetKeepsItsCase", "[S]\r\nk@=1\r\n", "S", "k`", kNone},
+        {"Names_NeighbourAfterTheAlphabetKeepsItsCase", "[S]\r\nk[=1\r\n", "S", "k{", kNone},
         {"Names_PaddedKeyArgument", kMain, "Main", "UpDateTime       ", "5"},
         {"Names_LeadingBlankKeyArgument", kMain, "Main", " UpDateTime", "5"},
         {"Names_TabAfterKeyArgument", kMain, "Main", "UpDateTime\t", "5"},
@@ -502,6 +505,15 @@ std::vector<WriteRow> writeRows() {
          "[S]\r\r\n\nx=2\n",
          kValuesOnly,
          {{"S", "k", kNone}, {"S", "x", "2"}},
+         Lane::Ours},
+        // A byte-order mark is the file's own only at its very start: one that starts a later line is
+        // part of that line's key, and stays so when the line before it is deleted.
+        {"Delete_FirstKeyLeavesALaterByteOrderMarkInItsLine",
+         "k=1\r\n\xEF\xBB\xBFj=2\r\n",
+         {{"", "k", nullptr}},
+         "\r\n\xEF\xBB\xBFj=2\r\n",
+         kValuesOnly,
+         {{"", "k", kNone}, {"", "j", kNone}},
          Lane::Ours},
         {"Set_NewSectionAfterLastLineWithoutNewline",
          "[Sec]\r\nk=1",

@@ -43,10 +43,16 @@ struct FaultRow {
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
 
 const FaultRow kFaultRows[] = {
-    {"OpenFails", Call::Open, EACCES},      {"ReadFails", Call::Read, EIO},
-    {"WriteFails", Call::Write, ENOSPC},    {"SyncFails", Call::Sync, EIO},
-    {"CloseFails", Call::Close, EIO},       {"RenameFails", Call::Rename, EXDEV},
-    {"ReadInterrupted", Call::Read, EINTR}, {"WriteInterrupted", Call::Write, EINTR},
+    {"OpenFails", Call::Open, EACCES},
+    {"ReadFails", Call::Read, EIO},
+    {"WriteFails", Call::Write, ENOSPC},
+    {"SyncFails", Call::Sync, EIO},
+    {"CloseFails", Call::Close, EIO},
+    {"RenameFails", Call::Rename, EXDEV},
+    {"ReadInterrupted", Call::Read, EINTR},
+    {"WriteInterrupted", Call::Write, EINTR},
+    {"ChangeOwnerFails", Call::ChangeOwner, EPERM},
+    {"ChangeModeFails", Call::ChangeMode, EPERM},
 };
 
 std::string rowName(const testing::TestParamInfo<FaultRow>& row) { return row.param.name; }
@@ -63,8 +69,10 @@ protected:
 };
 
 // A write that fails at any step reports it, leaves the old file (or no file) and no temporary
-// file; one that succeeds despite the fault (a failed sync of the folder after the rename) has the
-// new file in place. Either way the next write goes through.
+// file; one that succeeds despite the fault has the new file in place, and the fault was in a step
+// that may fail without losing anything (the read's close, the folder's sync after the rename, the
+// owner or the permission bits), never in one that puts the new file on the disk. Either way the
+// next write goes through.
 TEST_P(FailedWrite, LeavesTheOldFileAndNoTemporaryFile) {
     const FaultRow& row = GetParam();
     const std::string before = "; kept\n[S]\nk=1\n" + std::string(100000, 'p') + "=x\n";
@@ -81,6 +89,11 @@ TEST_P(FailedWrite, LeavesTheOldFileAndNoTemporaryFile) {
             EXPECT_FALSE(hasTemporaryFile(dir.path()));
             if (wrote) {
                 EXPECT_EQ(platform::profileInt("S", "k", 0, path.c_str()), 2);
+                // (An interrupted call is made again, so it loses nothing.)
+                if (row.error != EINTR) {
+                    EXPECT_FALSE(failing_file_io::firedOnNewContents())
+                        << "a write reported done although putting its file on the disk failed";
+                }
             } else {
                 EXPECT_TRUE(fired) << "only a fault makes a write fail";
                 EXPECT_TRUE(readBytes(path) == (existed ? std::optional<std::string>(before) : std::nullopt))
@@ -183,6 +196,23 @@ TEST(PosixWriter, ChangingWriteKeepsPermissionBits) {
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(readBytes(path), "[S]\nk=2\n");
+}
+
+// The new file is created with no more permission than the old one has, so a private file stays
+// private even where its bits cannot be copied.
+TEST(PosixWriter, PermissionBitsThatCannotBeCopiedNeverWidenTheFile) {
+    TempDir dir;
+    const std::string path = dir.file("private.ini");
+    writeBytes(path, "[S]\nk=1\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    failing_file_io::failAt(Call::ChangeMode, 1, EPERM);
+    ASSERT_TRUE(platform::writeProfileString("S", "k", "2", path.c_str()));
+    failing_file_io::disarm();
+    EXPECT_TRUE(failing_file_io::fired());
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "readable by others: " << std::oct << (st.st_mode & 07777);
     EXPECT_EQ(readBytes(path), "[S]\nk=2\n");
 }
 

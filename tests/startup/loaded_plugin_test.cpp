@@ -13,13 +13,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <tuple>
 #include <vector>
 
-#include "ats_plugins.h"
+#include "ats_plugin_declarations.h"
 #include "platform/paths.h"
 #include "startup/process.h"
 #include "tools/host/plugin_library.h"
@@ -98,28 +99,12 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     return files;
 }
 
-// --- One frame, as the host runs it ----------------------------------------------------------------
+// --- Every plug-in, from what it declares ------------------------------------------------------------
 
-struct Frame {
-    frame::Handles handles;
-    std::array<std::int32_t, 256> panel;
-    std::array<std::int32_t, 256> sound;
-};
-
-Frame runFrame(const host::PluginLibrary& library, std::int32_t time = 1000) {
-    Frame frame{};
-    frame.panel.fill(kUntouched);
-    frame.sound.fill(kUntouched);
-    frame::VehicleState state{};
-    state.time = time;
-    frame.handles = library.api().Elapse(state, frame.panel.data(), frame.sound.data());
-    return frame;
-}
-
-// --- The three plug-ins ----------------------------------------------------------------------------
-
+// A plug-in's row: what it declares (its folder's plugin.h, through the build's list) and what the
+// tests expect of it, worked out from that.
 struct PluginRow {
-    const char* name;
+    std::string name;
     bool createsIni;       // a missing INI file is created with the values in effect
     bool rerunsOnThreads;  // the attach work runs again at thread start and end (Windows)
     int noticesAtLoad;     // lines of the path notice at load and at unload (Linux)
@@ -127,113 +112,98 @@ struct PluginRow {
     std::vector<Entry> created;  // what a created file holds with no "./ATS.ini"
     std::string atsIni;          // a "./ATS.ini" for the current folder...
     std::vector<Entry> fromAts;  // ...and what a created file then holds
-    std::string partialIni;      // an existing INI that lacks most keys (never completed)
-    int atsPanelSlot;            // a panel slot that a frame writes only with atsIni in effect, or -1
-    std::string createdBytes;    // a created file's bytes, with the blanks that pad key names removed
-    std::string effectIni;       // an INI whose effect a frame shows (empty: none of its settings shows)
-    bool (*effectShows)(const host::PluginLibrary&);  // whether a frame shows effectIni in effect
+    std::string partialIni;      // an existing INI that lacks its keys (never completed)
+    std::string createdBytes;    // a created file's bytes (empty for a plug-in that creates none)
 };
 
 void PrintTo(const PluginRow& row, std::ostream* out) { *out << row.name; }
 
-std::vector<Entry> doorDefaults(const std::string& closetime, const std::string& doorL) {
-    return {{"DATA", "closetime", closetime}, {"DATA", "DoorNum", "3"}, {"DATA", "DIR", "1"},
-            {"Key", "DoorL", doorL},          {"Key", "DoorR", "F"},    {"Key", "DoorC", "E"},
-            {"Key", "DoorCar", "G"}};
+// Another value for an entry: an integer plus 11 (-1, "not shown", becomes panel slot 10), any other
+// text with an "x" added.
+std::string otherValue(const std::string& value) {
+    const bool integer = !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos &&
+                         value.find('-', 1) == std::string::npos && value != "-";
+    return integer ? std::to_string(std::stoll(value) + 11) : value + "x";
 }
 
-std::vector<Entry> meterDefaults(const std::string& interval, const std::string& panelMR,
-                                 const std::string& panelBC) {
-    return {
-        {"DATA", "UpDateTime", interval}, {"DATA", "PanelMR", panelMR},      {"DATA", "PanelBC", panelBC},
-        {"DATA", "PanelER", "-1"},        {"DATA", "PanelBP", "-1"},         {"DATA", "PanelSAP", "-1"},
-        {"DATA", "PanelCurrent", "-1"},   {"DATA", "PanelCurrentABS", "-1"}, {"DATA", "PanelSpeed", "-1"}};
-}
-
-const PluginRow kPlugins[] = {
-    {.name = "Tavrel",
-     .createsIni = true,
-     .rerunsOnThreads = true,
-     .noticesAtLoad = 0,
-     .noticesAtUnload = 0,
-     .created = doorDefaults("5000", "D"),
-     // The read-only entries doorlock and ReOpen are read from here but never written anywhere.
-     .atsIni = "[DATA]\r\nclosetime=3000\r\ndoorlock=0\r\n[Key]\r\nDoorL=Q\r\nReOpen=X\r\n",
-     .fromAts = doorDefaults("3000", "Q"),
-     .partialIni = "; hand-made\r\n[DATA]\r\ndoorlock=0",
-     .atsPanelSlot = -1,
-     .createdBytes = "[DATA]\r\nclosetime=5000\r\nDoorNum=3\r\nDIR=1\r\n"
-                     "[Key]\r\nDoorL=D\r\nDoorR=F\r\nDoorC=E\r\nDoorCar=G\r\n",
-     // In the first frame after load the doors report closing: DIR 0 lets the power through.
-     .effectIni = "[DATA]\r\nDIR=0\r\n",
-     .effectShows =
-         [](const host::PluginLibrary& library) {
-             library.api().SetPower(4);
-             return runFrame(library).handles.power == 4;
-         }},
-    {.name = "Quinsora",
-     .createsIni = true,
-     .rerunsOnThreads = true,
-     .noticesAtLoad = 1,
-     .noticesAtUnload = 1,
-     .created = meterDefaults("400", "-1", "-1"),
-     // Other line endings, blanks and a padded key: read as the written file would be.
-     .atsIni = "[DATA]\nUpDateTime = 250\nPanelMR=10\nPanelBC          =12\n",
-     .fromAts = meterDefaults("250", "10", "12"),
-     .partialIni = "; hand-made\n[DATA]\nPanelSpeed=7\n",
-     .atsPanelSlot = 10,
-     .createdBytes = "[DATA]\r\nUpDateTime=400\r\nPanelMR=-1\r\nPanelBC=-1\r\nPanelER=-1\r\nPanelBP=-1\r\n"
-                     "PanelSAP=-1\r\nPanelCurrent=-1\r\nPanelCurrentABS=-1\r\nPanelSpeed=-1\r\n",
-     .effectIni = "[DATA]\r\nPanelSpeed=7\r\n",
-     .effectShows =
-         [](const host::PluginLibrary& library) { return runFrame(library).panel[7] != kUntouched; }},
-    {.name = "Vesk",
-     .createsIni = false,
-     .rerunsOnThreads = false,
-     .noticesAtLoad = 1,
-     .noticesAtUnload = 0,
-     .created = {},
-     .atsIni = "[LOCK]\r\nF7UnlockKey=K\r\n",
-     .fromAts = {},
-     .partialIni = "[LOCK]\r\nOther=1\r\n",
-     .atsPanelSlot = -1,
-     .createdBytes = "",
-     .effectIni = "",
-     .effectShows = nullptr},
-};
-
-const PluginRow& pluginRow(const std::string& name) {
-    for (const PluginRow& row : kPlugins)
-        if (name == row.name) return row;
-    throw std::invalid_argument("no row for " + name);
-}
-
-// The bytes of an INI file without the blanks that pad key names. How Windows pads the keys of a
-// file it creates depends on the time between the writes (a write within two seconds of the last
-// one drops the padding of the keys before it); every other byte is fixed.
-std::string withoutKeyPadding(const std::string& bytes) {
-    std::string result;
-    for (std::size_t start = 0; start < bytes.size();) {
-        std::size_t end = bytes.find('\n', start);
-        end = end == std::string::npos ? bytes.size() : end + 1;
-        std::string line = bytes.substr(start, end - start);
-        const std::size_t equals = line.find('=');
-        if (line[0] != '[' && equals != std::string::npos) {
-            std::size_t keyEnd = equals;
-            while (keyEnd > 0 && line[keyEnd - 1] == ' ') --keyEnd;
-            line.erase(keyEnd, equals - keyEnd);
+// The row of a plug-in from its start-up policy and the file its settings list writes with its
+// built-in values (a store's save, as its attach routine makes a missing file). The "./ATS.ini" sets
+// every written entry to another value, as a hand-edited file would: LF line endings, and the key
+// in turn as the plug-in writes it (padding included), trimmed, and with blanks around the '='.
+PluginRow rowOf(const std::string& name, const frame::StartupPolicy& startup, const std::string& defaults) {
+    PluginRow row;
+    row.name = name;
+    row.createsIni = startup.createMissingFile;
+    row.rerunsOnThreads = startup.everyNotification;
+    row.noticesAtLoad = startup.showNotice ? 1 : 0;
+    row.noticesAtUnload = startup.showNotice && startup.everyNotification ? 1 : 0;
+    const std::vector<Entry> entries = entriesOf(defaults);
+    std::string section;
+    std::size_t start = 0;
+    for (std::size_t i = 0; start < defaults.size();) {
+        std::size_t end = defaults.find("\r\n", start);
+        if (end == std::string::npos) end = defaults.size();
+        const std::string line = defaults.substr(start, end - start);
+        start = end + 2;
+        if (line.empty() || line[0] != '[') {
+            if (line.find('=') == std::string::npos || i >= entries.size()) continue;
+            const Entry& entry = entries[i];
+            const std::string value = otherValue(entry.value);
+            const std::string key = i % 3 == 0 ? line.substr(0, line.find('=')) : entry.key;
+            row.atsIni += key + (i % 3 == 2 ? " = " : "=") + value + "\n";
+            row.fromAts.push_back({entry.section, entry.key, value});
+            ++i;
+        } else {
+            row.atsIni += line + "\n";
+            if (section.empty()) section = line;
         }
-        result += line;
-        start = end;
     }
-    return result;
+    row.partialIni = "; hand-made\r\n" + (section.empty() ? std::string("[DATA]") : section) + "\r\nOther=1";
+    if (startup.createMissingFile) {
+        row.created = entries;
+        row.createdBytes = defaults;
+    } else {
+        row.fromAts.clear();
+    }
+    return row;
 }
 
-TEST(PluginRows, EveryBuiltPluginHasARow) {
-    for (const char* name : host::kPluginNames) {
-        const bool found = std::any_of(std::begin(kPlugins), std::end(kPlugins),
-                                       [&](const PluginRow& row) { return std::string(row.name) == name; });
-        EXPECT_TRUE(found) << name << " is built but has no row in kPlugins";
+template <class Settings>
+std::string savedDefaults() {
+    host::TempFolder folder("ats-defaults");
+    frame::SettingsStore<Settings> store(folder.file("absent.ini"));
+    store.save(folder.file("defaults.ini"));
+    return contentsOf(folder.file("defaults.ini"));
+}
+
+// Every plug-in of the build, in the order of the build's list.
+std::vector<PluginRow> pluginRows() {
+    return {
+#define ATS_PLUGIN_ROW(name, folder) rowOf(#name, folder::kStartup, savedDefaults<folder::Settings>()),
+        ATS_FOR_EACH_PLUGIN(ATS_PLUGIN_ROW)
+#undef ATS_PLUGIN_ROW
+    };
+}
+
+// The rows follow what each plug-in declares; what the plug-ins' pages promise of their start-up
+// (docs/tavrel.md, docs/quinsora.md, docs/vesk.md) is held here, so that a changed declaration is a
+// changed promise, made on purpose. A plug-in without a page is not held to anything.
+TEST(PluginRows, KeepWhatThePagesPromise) {
+    const struct {
+        const char* name;
+        bool createsIni;
+        bool rerunsOnThreads;
+        bool showsNotice;
+    } promised[] = {
+        {"Tavrel", true, true, false}, {"Quinsora", true, true, true}, {"Vesk", false, false, true}};
+    for (const PluginRow& row : pluginRows()) {
+        for (const auto& page : promised) {
+            if (row.name != page.name) continue;
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(row.createsIni, page.createsIni);
+            EXPECT_EQ(row.rerunsOnThreads, page.rerunsOnThreads);
+            EXPECT_EQ(row.noticesAtLoad == 1, page.showsNotice);
+        }
     }
 }
 
@@ -275,11 +245,60 @@ private:
     fs::path previous_;
 };
 
-// Whether the values of atsIni are in effect, where a frame shows them.
+struct Frame {
+    frame::Handles handles;
+    std::array<std::int32_t, 256> panel;
+    std::array<std::int32_t, 256> sound;
+};
+
+Frame runFrame(const host::PluginLibrary& library, std::int32_t time = 1000) {
+    Frame frame{};
+    frame.panel.fill(kUntouched);
+    frame.sound.fill(kUntouched);
+    frame::VehicleState state{};
+    state.time = time;
+    frame.handles = library.api().Elapse(state, frame.panel.data(), frame.sound.data());
+    return frame;
+}
+
+bool operator==(const Frame& a, const Frame& b) {
+    return a.handles.brake == b.handles.brake && a.handles.power == b.handles.power &&
+           a.handles.reverser == b.handles.reverser && a.handles.constantSpeed == b.handles.constantSpeed &&
+           a.panel == b.panel && a.sound == b.sound;
+}
+
+// The first frame of the plug-in loaded in a folder of its own, with a "./ATS.ini" of these bytes
+// (none when empty) in a current folder of its own.
+Frame firstFrameWith(const std::string& name, const std::string& atsIni) {
+    host::TempFolder folder("ats-reference");
+    host::TempFolder cwd("ats-reference-cwd");
+    if (!atsIni.empty()) host::writeFile(cwd.file("ATS.ini"), atsIni);
+    const fs::path library = folder.path() / (name + kLibrarySuffix);
+    fs::copy_file(kBin / library.filename(), library);
+    const fs::path previous = fs::current_path();
+    fs::current_path(cwd.path());
+    Frame frame{};
+    {
+        std::string error;
+        const auto loaded = host::PluginLibrary::open(platform::utf8Path(library), &error);
+        EXPECT_NE(loaded, nullptr) << error;
+        if (loaded) frame = runFrame(*loaded);
+    }
+    fs::current_path(previous);
+    return frame;
+}
+
+// Whether the values of the row's "./ATS.ini" are in effect, where a frame shows them: the first
+// frame is the one the plug-in gives with that file in effect, where that differs from the one it
+// gives with its built-in values.
 void expectAtsValuesInEffect(const host::PluginLibrary& library, const PluginRow& row) {
-    if (row.atsPanelSlot < 0) return;
-    EXPECT_NE(runFrame(library).panel[static_cast<std::size_t>(row.atsPanelSlot)], kUntouched)
-        << "a panel key from ATS.ini";
+    static std::map<std::string, std::optional<Frame>> shown;  // per plug-in, worked out once
+    if (!shown.count(row.name)) {
+        const Frame ats = firstFrameWith(row.name, row.atsIni);
+        shown[row.name] = ats == firstFrameWith(row.name, "") ? std::nullopt : std::optional<Frame>(ats);
+    }
+    if (!shown[row.name]) return;
+    EXPECT_TRUE(runFrame(library) == *shown[row.name]) << "the first frame shows ATS.ini's values";
 }
 
 // --- Every plug-in -----------------------------------------------------------------------------------
@@ -400,7 +419,7 @@ TEST_P(EveryPlugin, IniNameTooLongToCreateLeavesTheLibraryLoading) {
     const PluginRow& row = GetParam();
     const std::string suffix = kLibrarySuffix;
     if (suffix.size() >= 4) GTEST_SKIP() << "an INI name is never longer than a \".dll\" name";
-    const std::string name = row.name + std::string(255 - suffix.size() - std::strlen(row.name), 'n');
+    const std::string name = row.name + std::string(255 - suffix.size() - row.name.size(), 'n');
     const fs::path library = folder_.path() / (name + suffix);
     fs::copy_file(kBin / (row.name + suffix), library);
     ASSERT_TRUE(host::writeFile(atsIni(), row.atsIni));
@@ -592,10 +611,31 @@ TEST_F(Startup, ThreadStartAndEndLeavesVeskAlone) {
     EXPECT_EQ(snapshot(folder_.path()).size(), 1u) << "only the library itself";
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, EveryPlugin, testing::ValuesIn(kPlugins),
+INSTANTIATE_TEST_SUITE_P(Plugins, EveryPlugin, testing::ValuesIn(pluginRows()),
                          [](const testing::TestParamInfo<PluginRow>& row) { return row.param.name; });
 
 // --- Folders named in any script, and long paths ---------------------------------------------------
+
+// The bytes of an INI file without the blanks that pad key names. How Windows pads the keys of a
+// file it creates depends on the time between the writes (a write within two seconds of the last
+// one drops the padding of the keys before it); every other byte is fixed.
+std::string withoutKeyPadding(const std::string& bytes) {
+    std::string result;
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = bytes.find('\n', start);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        std::string line = bytes.substr(start, end - start);
+        const std::size_t equals = line.find('=');
+        if (line[0] != '[' && equals != std::string::npos) {
+            std::size_t keyEnd = equals;
+            while (keyEnd > 0 && line[keyEnd - 1] == ' ') --keyEnd;
+            line.erase(keyEnd, equals - keyEnd);
+        }
+        result += line;
+        start = end;
+    }
+    return result;
+}
 
 // A folder below the library folder, by the names of its parts, which a plug-in is installed in.
 struct FolderKind {
@@ -649,19 +689,22 @@ TEST_P(AnyFolder, MissingIniIsCreatedThereWithTheUsualBytes) {
         ASSERT_NE(loaded, nullptr);
     }
     EXPECT_EQ(fs::exists(platform::filePath(iniHere(row().name))), row().createsIni);
-    // ANSI text without a byte-order mark, CRLF endings: the bytes a file has always had.
-    EXPECT_EQ(withoutKeyPadding(contentsOf(iniHere(row().name))), row().createdBytes);
+    // The bytes a store's save writes in a plain folder: ANSI text without a byte-order mark, CRLF
+    // endings, as a file has always had.
+    EXPECT_EQ(withoutKeyPadding(contentsOf(iniHere(row().name))), withoutKeyPadding(row().createdBytes));
     EXPECT_EQ(filesInAll(), row().createsIni ? 2u : 1u)
         << "nothing beside a path with letters lost or cut short";
 }
 
 TEST_P(AnyFolder, IniThereChangesTheOutputs) {
-    if (row().effectIni.empty()) GTEST_SKIP() << row().name << " shows none of its settings in its outputs";
+    // Every written entry with another value, as the plug-in's own file: where a frame shows the
+    // settings, it shows those (expectAtsValuesInEffect, which says nothing of a plug-in whose first
+    // frame shows none of them).
     const std::string library = installInKind(row().name, kind());
-    ASSERT_TRUE(host::writeFile(iniHere(row().name), row().effectIni));
+    ASSERT_TRUE(host::writeFile(iniHere(row().name), row().atsIni));
     const auto loaded = open(library);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_TRUE(row().effectShows(*loaded));
+    expectAtsValuesInEffect(*loaded, row());
 }
 
 TEST_P(AnyFolder, NoticeShowsThePath) {
@@ -671,10 +714,9 @@ TEST_P(AnyFolder, NoticeShowsThePath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, AnyFolder,
-                         testing::Combine(testing::ValuesIn(kPlugins), testing::ValuesIn(kFolderKinds)),
+                         testing::Combine(testing::ValuesIn(pluginRows()), testing::ValuesIn(kFolderKinds)),
                          [](const testing::TestParamInfo<std::tuple<PluginRow, FolderKind>>& param) {
-                             return std::string(std::get<0>(param.param).name) + "_" +
-                                    std::get<1>(param.param).name;
+                             return std::get<0>(param.param).name + "_" + std::get<1>(param.param).name;
                          });
 
 // The settings are bytes in the 8-bit code page, whatever the folder: a value written by hand with
@@ -691,7 +733,7 @@ TEST_P(TavrelInAnyFolder, HandWrittenBytesAreReadAndWrittenUnchanged) {
         ASSERT_NE(loaded, nullptr);
         fs::remove(platform::filePath(iniHere("Tavrel")));
     }
-    std::string expected = pluginRow("Tavrel").createdBytes;
+    std::string expected = savedDefaults<door::Settings>();
     expected.replace(expected.find("DoorL=D"), 7, "DoorL=" + value);
     EXPECT_EQ(contentsOf(iniHere("Tavrel")), expected);
 }
@@ -728,6 +770,20 @@ TEST_F(Startup, QuinsoraSeesAnEditAtTheNextLoad) {
     const auto loaded = open(library);
     ASSERT_NE(loaded, nullptr);
     EXPECT_NE(runFrame(*loaded).panel[7], kUntouched);
+}
+
+// Tavrel reads doorlock and ReOpen but never writes them: from "./ATS.ini" they are not copied into
+// the file it creates, while the entries it writes take their values from there.
+TEST_F(Startup, TavrelCopiesNoReadOnlyEntryOfAtsIniIntoTheIniItCreates) {
+    ASSERT_TRUE(host::writeFile(
+        atsIni(), "[DATA]\r\nclosetime=3000\r\ndoorlock=0\r\n[Key]\r\nDoorL=Q\r\nReOpen=X\r\n"));
+    const auto library = open(install("Tavrel"));
+    ASSERT_NE(library, nullptr);
+    const std::vector<Entry> expected = {{"DATA", "closetime", "3000"}, {"DATA", "DoorNum", "3"},
+                                         {"DATA", "DIR", "1"},          {"Key", "DoorL", "Q"},
+                                         {"Key", "DoorR", "F"},         {"Key", "DoorC", "E"},
+                                         {"Key", "DoorCar", "G"}};
+    EXPECT_EQ(entriesOf(contentsOf(iniOf("Tavrel"))), expected);
 }
 
 TEST_F(Startup, TavrelTakesDirFromItsIni) {

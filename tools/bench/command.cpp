@@ -1,6 +1,7 @@
 // See tools/bench/command.h. Divisions: the options and the help, progress, one scenario shown in
 // full, many scenarios a line each, the command.
 #include "tools/bench/command.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <chrono>
@@ -255,15 +256,16 @@ void checkOutputs(const Options& options, const std::vector<Source>& sources,
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const std::string named = std::string(outputs[i].first->option) + " " + shownName(outputs[i].second);
         for (const Source& source : sources) {
-            if (!source.path.empty() && sameFile(outputs[i].second, source.path))
+            if (!source.path.empty() &&
+                sameFile(platform::filePath(outputs[i].second), platform::filePath(source.path)))
                 refuse(named + " is the scenario " + shownName(source.name) + ": refusing to overwrite it");
         }
         for (const std::string& library : libraries) {
-            if (sameFile(outputs[i].second, library))
+            if (sameFile(platform::filePath(outputs[i].second), platform::filePath(library)))
                 refuse(named + " is the plug-in library: refusing to overwrite it");
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (sameFile(outputs[i].second, outputs[j].second)) {
+            if (sameFile(platform::filePath(outputs[i].second), platform::filePath(outputs[j].second))) {
                 refuse(std::string(outputs[i].first->option) + " and " + outputs[j].first->option +
                        " name the same file " + shownName(outputs[i].second));
             }
@@ -289,7 +291,7 @@ std::vector<OpenOutput> openOutputs(const Options& options, bool reports) {
     std::vector<OpenOutput> open;
     for (const auto& [kind, path] : options.outputs) {
         if ((kind->report != nullptr) != reports) continue;
-        OpenOutput o{kind, path, std::make_unique<AtomicFile>(path), nullptr};
+        OpenOutput o{kind, path, std::make_unique<AtomicFile>(platform::filePath(path)), nullptr};
         if (!o.file->error().empty()) cannotWrite(o, o.file->error());
         open.push_back(std::move(o));
     }
@@ -300,7 +302,8 @@ void commit(const OpenOutput& o) {
     checkInterrupted();
     if (!o.file->commit()) cannotWrite(o, o.file->error());
     if (o.kind->announce != nullptr)
-        std::cout << o.kind->announce << ": " << shownName(fs::absolute(o.path).string()) << "\n";
+        std::cout << o.kind->announce << ": "
+                  << shownName(platform::utf8Path(fs::absolute(platform::filePath(o.path)))) << "\n";
 }
 
 // ---- One scenario, shown in full ------------------------------------------------------------
@@ -477,8 +480,9 @@ std::string frameOutputOptions() {
 int runScenarios(const Options& options) {
     const std::vector<Source> sources = expandSources(options.scenarios);
     // One scenario named as a file (or stdin) is shown in full; a folder or several, a line each.
-    const bool shown = sources.size() == 1 && options.scenarios.size() == 1 &&
-                       (sources[0].path.empty() || !fs::is_directory(options.scenarios[0]));
+    const bool shown =
+        sources.size() == 1 && options.scenarios.size() == 1 &&
+        (sources[0].path.empty() || !fs::is_directory(platform::filePath(options.scenarios[0])));
     const bool frameOutputs = std::any_of(options.outputs.begin(), options.outputs.end(),
                                           [](const auto& o) { return o.first->forScenario != nullptr; });
     if (frameOutputs && !shown) refuse(frameOutputOptions() + " take one scenario");

@@ -15,19 +15,26 @@
 #include "tools/bench/command.h"
 #include "tools/bench/error.h"
 #include "tools/bench/process.h"
+#include "tools/host/plugin_library.h"
 
 // The bench asks every forwarding plug-in it runs (the recorder that --record puts in front of a
-// plug-in, or one run with --plugin) to load and write nothing outside its own folder, the private
-// folder of the run, whatever its INI file says: a scenario's INI lines must not steer it to a
-// library or a file of the user's. Only its presence counts (platform/paths.h); it is never called.
+// plug-in, or a forwarder under another name run as a plug-in) to load and write nothing outside
+// its own folder, the private folder of the run, whatever its INI file says: a scenario's INI lines
+// must not steer it to a library or a file of the user's. Only its presence counts
+// (platform/paths.h); it is never called.
 ATS_EXPORT int HostConfinesPlugins() { return 1; }
 
 int main(int argc, char** argv) {
     bench::catchInterruptions();
+    bench::useUtf8Console();
     int interruption = 0;
     int status = bench::kPassed;
     try {
-        status = bench::runBench(std::vector<std::string>(argv + 1, argv + argc));
+        // The arguments as UTF-8, whatever the system's code page (on Windows from the wide command
+        // line), so that a path with any letters in it reaches the files it names.
+        std::vector<std::string> arguments = host::programArguments(argc, argv);
+        if (!arguments.empty()) arguments.erase(arguments.begin());
+        status = bench::runBench(arguments);
     } catch (const bench::BenchError& error) {
         std::cout.flush();
         for (const std::string& line : bench::printed(error)) std::cerr << line << "\n";

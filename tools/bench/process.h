@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdio>
-#include <filesystem>
 
 namespace bench {
 
@@ -30,7 +29,8 @@ bool isTerminal(std::FILE* stream);
 // Makes stdin deliver bytes as they are (no CRLF translation on Windows).
 void binaryStdin();
 
-// Opens a file by its path in the system's own form (wide on Windows, so that any name opens).
-std::FILE* openFile(const std::filesystem::path& path, const char* mode);
+// The bench prints UTF-8 (paths with any letters in them); a Windows console is told so, so that
+// it shows them as they are.
+void useUtf8Console();
 
 }  // namespace bench

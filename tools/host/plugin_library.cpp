@@ -2,9 +2,7 @@
 #include "tools/host/plugin_library.h"
 
 #include "platform/library.h"
-#if defined(_WIN32)
-#include "tools/host/win32/stack_check.h"
-#endif
+#include "tools/host/stack_check.h"
 
 namespace host {
 
@@ -17,12 +15,8 @@ std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std:
     }
     std::unique_ptr<PluginLibrary> library(new PluginLibrary(handle));
     const std::string missing = frame::bindEntryPoints(library->api_, [handle](const char* name) {
-        void* address = platform::findSymbol(handle, name);
-#if defined(_WIN32)
         // On 32-bit Windows each entry point is called through a thunk that checks what it pops.
-        address = guardEntryPoint(handle, name, address);
-#endif
-        return address;
+        return guardEntryPoint(handle, name, platform::findSymbol(handle, name));
     });
     if (!missing.empty()) {
         if (error) *error = "not a plug-in: missing entry points " + missing;

@@ -15,8 +15,10 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "ats_plugins.h"
+#include "platform/paths.h"
 #include "tools/host/plugin_library.h"
 #include "tools/host/temp_folder.h"
 
@@ -46,7 +48,7 @@ double threadCost(int count) {
 // its entry routine on this thread (no thread made, so no scheduling in the figure): the mean over a
 // batch of 20 calls, the least of count / 20 batches.
 double notificationCost(const std::string& library, int count) {
-    HMODULE module = GetModuleHandleA(library.c_str());
+    HMODULE module = GetModuleHandleW(platform::filePath(library).c_str());
     if (module == nullptr) return -1.0;
     const auto* base = reinterpret_cast<const unsigned char*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -68,8 +70,10 @@ double notificationCost(const std::string& library, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const std::string bin = argc > 2 ? argv[2] : ATS_BIN;
+    // The arguments as UTF-8, so that a plug-in folder with any letters in its name is found.
+    const std::vector<std::string> arguments = host::programArguments(argc, argv);
+    const int count = arguments.size() > 1 ? std::atoi(arguments[1].c_str()) : 2000;
+    const std::string bin = arguments.size() > 2 ? arguments[2] : ATS_BIN;
     if (count <= 0) {
         std::fprintf(stderr, "usage: thread_notification_benchmark [threads [plug-in folder]]\n");
         return 2;
@@ -92,7 +96,7 @@ int main(int argc, char** argv) {
         // a file written moments ago is read at every notification.
         std::error_code noIni;  // Vesk makes none
         std::filesystem::last_write_time(
-            library.substr(0, library.rfind('.')) + ".ini",
+            platform::filePath(library.substr(0, library.rfind('.')) + ".ini"),
             std::filesystem::file_time_type::clock::now() - std::chrono::hours(1), noIni);
         threadCost(count / 10);
         const double cost = threadCost(count);

@@ -7,6 +7,7 @@
 // what is never reached; the values themselves come from the platform's profile services, as the
 // plug-in gets them. What a value means comes from the plug-in's own table of meanings.
 #include "tools/bench/check/ini_check.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -428,7 +429,7 @@ IniCheck checkIni(const std::string& plugin, const std::string& text, const std:
 }
 
 std::string guessPlugin(const std::string& fileName, const std::string& text) {
-    const std::string stem = lower(std::filesystem::path(fileName).stem().string());
+    const std::string stem = lower(platform::utf8Path(platform::filePath(fileName).stem()));
     for (const std::string& name : knownPlugins()) {
         if (stem == lower(name)) return name;
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "platform/paths.h"
 #include "tools/bench/check/ini_check.h"
 #include "tools/bench/error.h"
 #include "tools/host/temp_folder.h"
@@ -39,8 +40,9 @@ std::string pluginList(const char* last) {
 // The file's bytes, refused when it is missing, too large or not text.
 std::string readIniFile(const std::string& file) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || !std::filesystem::is_regular_file(file, error)) refuseIni("no file at " + quoted(file));
+    const std::filesystem::path path = platform::filePath(file);
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || !std::filesystem::is_regular_file(path, error)) refuseIni("no file at " + quoted(file));
     if (size > kMaxFileSize)
         refuseIni(shownName(file) + " is " + std::to_string(size) +
                   " bytes, too large for an INI file of these plug-ins");
@@ -62,7 +64,7 @@ std::string readIniFile(const std::string& file) {
 // the file belongs to.
 std::string pluginFor(const std::string& named, const std::string& file, const std::string& text) {
     if (!named.empty()) {
-        const std::string stem = lower(std::filesystem::path(named).stem().string());
+        const std::string stem = lower(platform::utf8Path(platform::filePath(named).stem()));
         for (const std::string& name : knownPlugins()) {
             if (stem == lower(name)) return name;
         }
@@ -115,7 +117,7 @@ int iniCommand(const std::vector<std::string>& args, std::ostream& out) {
     const std::string text = readIniFile(file);
     plugin = pluginFor(plugin, file, text);
     // The profile services find a bare name in another folder on Windows: give them the full path.
-    const std::string path = std::filesystem::absolute(file).string();
+    const std::string path = platform::utf8Path(std::filesystem::absolute(platform::filePath(file)));
     const IniCheck check = checkIni(plugin, text, path, file);
 
     out << shownName(file) << ": as " << plugin << " reads it (the file is not changed)\n\n";

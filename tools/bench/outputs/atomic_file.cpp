@@ -17,6 +17,8 @@
 #include <unistd.h>
 #endif
 
+#include "platform/paths.h"
+
 namespace fs = std::filesystem;
 
 namespace bench {
@@ -112,7 +114,8 @@ AtomicFile::AtomicFile(const fs::path& target) : target_(fs::absolute(target)) {
         // What is written goes straight into it.
         errno = 0;
         buffer_.file = openForWriting(target_);
-        if (buffer_.file == nullptr) error_ = "cannot open " + target_.string() + ": " + reason(errno);
+        if (buffer_.file == nullptr)
+            error_ = "cannot open " + platform::utf8Path(target_) + ": " + reason(errno);
         return;
     }
     // A link stays a link: the file it leads to is the one replaced, as a shell's > would write it.
@@ -126,17 +129,19 @@ AtomicFile::AtomicFile(const fs::path& target) : target_(fs::absolute(target)) {
     const bool replacing = fs::is_regular_file(target_, failed);
     fs::create_directories(target_.parent_path(), failed);
     if (failed) {
-        error_ = "cannot make the folder " + target_.parent_path().string() + ": " + failed.message();
+        error_ =
+            "cannot make the folder " + platform::utf8Path(target_.parent_path()) + ": " + failed.message();
         return;
     }
     std::random_device entropy;
     std::ostringstream name;
-    name << "." << target_.filename().string() << "." << std::hex << entropy() << ".tmp";
+    name << "." << platform::utf8Path(target_.filename()) << "." << std::hex << entropy() << ".tmp";
     temp_ = target_.parent_path() / name.str();
     errno = 0;
     buffer_.file = openForWriting(temp_);
     if (buffer_.file == nullptr) {
-        error_ = "cannot create a file in " + target_.parent_path().string() + ": " + reason(errno);
+        error_ =
+            "cannot create a file in " + platform::utf8Path(target_.parent_path()) + ": " + reason(errno);
         temp_.clear();
         return;
     }
@@ -190,8 +195,8 @@ bool sameFile(const fs::path& a, const fs::path& b) {
         const bool same = fs::equivalent(a, b, failed);
         if (!failed) return same;
     }
-    std::string first = fs::weakly_canonical(fs::absolute(a), failed).lexically_normal().string();
-    std::string second = fs::weakly_canonical(fs::absolute(b), failed).lexically_normal().string();
+    std::string first = platform::utf8Path(fs::weakly_canonical(fs::absolute(a), failed).lexically_normal());
+    std::string second = platform::utf8Path(fs::weakly_canonical(fs::absolute(b), failed).lexically_normal());
 #if defined(_WIN32)
     // Windows file names are compared without regard to case.
     auto lower = [](std::string& text) {

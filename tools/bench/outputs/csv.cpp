@@ -3,6 +3,7 @@
 // before, and its calls' text. At the end the header is known (the slots ever written), and the
 // spill is read back row by row into the CSV. Memory stays a few kilobytes whatever the length.
 #include "tools/bench/outputs/csv.h"
+#include "platform/paths.h"
 
 #include <array>
 #include <cerrno>
@@ -106,7 +107,7 @@ struct CsvLog::State {
             throw BenchError(kBadOutput, std::string("no temporary folder for its frames: ") + error.what());
         }
         errno = 0;
-        spill = openFile(folder->path() / "frames.bin", "w+b");
+        spill = platform::openFile(platform::utf8Path(folder->path() / "frames.bin"), "w+b");
         if (spill == nullptr) failure = errno != 0 ? errno : EIO;
     }
     void put(const void* data, std::size_t size) {
@@ -163,7 +164,7 @@ void CsvLog::write(std::ostream& out) {
     if (s.failure != 0) {
         throw BenchError(kBadOutput, std::string(std::strerror(s.failure)) +
                                          " (while keeping its frames in " +
-                                         shownName(s.folder->path().string()) + ")");
+                                         shownName(platform::utf8Path(s.folder->path())) + ")");
     }
     std::array<std::int32_t, frame::kSlotCount> panel{};
     std::array<std::int32_t, frame::kSlotCount> sound{};

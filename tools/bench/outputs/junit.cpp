@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/paths.h"
 #include "tools/bench/error.h"
 #include "tools/bench/outputs/output.h"
 
@@ -37,7 +38,7 @@ std::string xmlEscaped(const std::string& text) {
 void writeCase(std::ostream& out, const Outcome& o) {
     char time[32];
     std::snprintf(time, sizeof time, "%.3f", o.seconds);
-    const std::string stem = std::filesystem::path(o.name).stem().string();
+    const std::string stem = platform::utf8Path(platform::filePath(o.name).stem());
     out << "    <testcase classname=\"bench\" name=\"" << xmlEscaped(shownName(stem)) << "\" file=\""
         << xmlEscaped(shownName(o.name)) << "\" time=\"" << time << "\"";
     if (o.status == kPassed) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/paths.h"
 #include "tools/bench/error.h"
 #include "tools/bench/outputs/output.h"
 #include "tools/bench/parse/sources.h"
@@ -24,9 +25,9 @@ constexpr const char* kRecordingName = "recording.scn";
 constexpr std::size_t kLogLines = 5;
 
 // The last lines of the recorder's log, each shown as text from a file is.
-std::string logTail(const fs::path& log) {
+std::string logTail(const std::string& log) {
     std::string text;
-    if (!host::readFile(log.string(), &text)) return {};
+    if (!host::readFile(log, &text)) return {};
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -47,8 +48,9 @@ public:
     explicit RecordingFile(const RunInfo& run) {
         front_.library = libraryBesideProgram(BENCH_RECORDER);
         // The recorder's settings (docs/recorder.md): the plug-in beside it, the recording beside it.
-        front_.ini = "[Recorder]\r\nPlugin=" + fs::path(run.library).filename().string() +
-                     "\r\nRecording=" + kRecordingName + "\r\n";
+        front_.ini =
+            "[Recorder]\r\nPlugin=" + platform::utf8Path(platform::filePath(run.library).filename()) +
+            "\r\nRecording=" + kRecordingName + "\r\n";
         front_.collect = [this](const fs::path& folder) { collect(folder); };
     }
 
@@ -61,7 +63,7 @@ public:
             throw BenchError(kBadOutput, "the recorder wrote no recording; the end of its log:" + log_);
         const std::string path = kept_->file(kRecordingName);
         describe(path);
-        std::FILE* in = openFile(fs::path(path), "rb");
+        std::FILE* in = platform::openFile(path, "rb");
         if (in == nullptr) throw BenchError(kBadOutput, "the recording the recorder wrote cannot be read");
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, std::fclose);
         std::vector<char> piece(std::size_t{1} << 16);
@@ -85,7 +87,7 @@ private:
             if (failed) fs::copy_file(recording, to, failed);  // another file system: copied
             if (failed) kept_.reset();
         }
-        log_ = logTail(folder / (fs::path(front_.library).stem().string() + ".log"));
+        log_ = logTail(platform::utf8Path(folder / platform::filePath(front_.library).stem()) + ".log");
     }
 
     // Reads the recording back, as a replay would, for what it says of the records the recorder

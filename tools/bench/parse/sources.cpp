@@ -1,5 +1,6 @@
 // See tools/bench/parse/sources.h.
 #include "tools/bench/parse/sources.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,21 +42,21 @@ Input openSource(const Source& source) {
     Input input;
     std::error_code failed;
     if (!source.path.empty()) {
-        if (!fs::exists(source.path, failed))
-            throw BenchError(kBadInput, "no scenario file " + quoted(source.path));
-        if (source.listed && !fs::is_regular_file(source.path, failed)) {
+        const fs::path path = platform::filePath(source.path);
+        if (!fs::exists(path, failed)) throw BenchError(kBadInput, "no scenario file " + quoted(source.path));
+        if (source.listed && !fs::is_regular_file(path, failed)) {
             throw BenchError(kBadInput,
                              shownName(source.path) +
                                  ": not a regular file (a pipe, a device, or a link to one): not read");
         }
-        std::FILE* file = openFile(source.path, "rb");
+        std::FILE* file = platform::openFile(source.path, "rb");
         if (file == nullptr) {
             throw BenchError(kBadInput, "cannot read the scenario " + shownName(source.path) + ": " +
                                             std::strerror(errno));
         }
-        if (fs::is_regular_file(source.path, failed)) {
+        if (fs::is_regular_file(path, failed)) {
             input.file = opened(file);
-            input.size = fs::file_size(source.path, failed);
+            input.size = fs::file_size(path, failed);
             return input;
         }
         input.stream = file;
@@ -70,7 +71,7 @@ Input openSource(const Source& source) {
         throw BenchError(kBadOutput,
                          std::string("no temporary folder to keep the input in: ") + error.what());
     }
-    std::FILE* kept = openFile(input.spool->path() / "input.scn", "w+b");
+    std::FILE* kept = platform::openFile(input.spool->file("input.scn"), "w+b");
     if (kept == nullptr) {
         throw BenchError(kBadOutput,
                          std::string("cannot keep the input in a temporary file: ") + std::strerror(errno));
@@ -92,14 +93,14 @@ std::vector<Source> expandSources(const std::vector<std::string>& given) {
             continue;
         }
         std::error_code failed;
-        if (!fs::is_directory(item, failed)) {
+        if (!fs::is_directory(platform::filePath(item), failed)) {
             sources.push_back({item, item});
             continue;
         }
         std::vector<std::string> files;
-        for (const auto& entry : fs::directory_iterator(item, failed)) {
+        for (const auto& entry : fs::directory_iterator(platform::filePath(item), failed)) {
             if (entry.path().extension() == ".scn" && !entry.is_directory())
-                files.push_back(entry.path().string());
+                files.push_back(platform::utf8Path(entry.path()));
         }
         if (failed)
             throw BenchError(kBadInput,
@@ -155,7 +156,8 @@ Prepared prepare(const Source& source, const std::string& pluginPath, std::ostre
         throw BenchError(kBadInput, std::move(lines));
     }
     if (!pluginPath.empty()) {
-        if (const char* forwarder = forwarderNamed(fs::path(pluginPath).filename().string()))
+        if (const char* forwarder =
+                forwarderNamed(platform::utf8Path(platform::filePath(pluginPath).filename())))
             throw BenchError(kBadInput,
                              "--plugin " + shownName(pluginPath) + ": " + forwarderRefused(forwarder));
     }
@@ -169,10 +171,10 @@ Prepared prepare(const Source& source, const std::string& pluginPath, std::ostre
     for (const MeterSlot& meter : meters) {
         if (scenario.panelLabels[meter.slot].line == 0) scenario.panelLabels[meter.slot].name = meter.key;
     }
-    const std::string library =
-        fs::absolute(pluginPath.empty() ? libraryBesideProgram(scenario.plugin) : pluginPath)
-            .lexically_normal()
-            .string();
+    const std::string library = platform::utf8Path(
+        fs::absolute(
+            platform::filePath(pluginPath.empty() ? libraryBesideProgram(scenario.plugin) : pluginPath))
+            .lexically_normal());
     return {std::move(scenario), library, std::move(meters)};
 }
 

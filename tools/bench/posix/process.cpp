@@ -58,8 +58,6 @@ bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 void binaryStdin() {}
 
-std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
-    return std::fopen(path.c_str(), mode);
-}
+void useUtf8Console() {}
 
 }  // namespace bench

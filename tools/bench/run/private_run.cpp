@@ -1,5 +1,6 @@
 // See tools/bench/run/private_run.h.
 #include "tools/bench/run/private_run.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,26 +15,27 @@ namespace bench {
 
 std::string libraryBesideProgram(const std::string& name) {
     const host::HostKind program = host::thisProgram();
-    const fs::path self = host::executablePath();
+    const fs::path self = platform::filePath(host::executablePath());
     const std::string file = name + (program.windows ? ".dll" : ".so");
-    return (self.empty() ? fs::path(file) : self.parent_path() / file).string();
+    return platform::utf8Path(self.empty() ? platform::filePath(file)
+                                           : self.parent_path() / platform::filePath(file));
 }
 
 std::vector<std::string> librariesBesideProgram() {
     std::vector<std::string> libraries;
-    const fs::path self = host::executablePath();
+    const fs::path self = platform::filePath(host::executablePath());
     std::error_code unlisted;  // a folder that cannot be listed holds no library to protect
     if (self.empty()) return libraries;
     for (const auto& entry : fs::directory_iterator(self.parent_path(), unlisted)) {
         const fs::path extension = entry.path().extension();
-        if (extension == ".so" || extension == ".dll") libraries.push_back(entry.path().string());
+        if (extension == ".so" || extension == ".dll") libraries.push_back(platform::utf8Path(entry.path()));
     }
     return libraries;
 }
 
 void checkLibrary(const std::string& path) {
     std::error_code failed;
-    if (!fs::is_regular_file(path, failed))
+    if (!fs::is_regular_file(platform::filePath(path), failed))
         throw BenchError(kBadLibrary, "no plug-in library at " + shownName(path));
     std::string bytes;
     if (!host::readFile(path, &bytes)) throw BenchError(kBadLibrary, "cannot read " + shownName(path));

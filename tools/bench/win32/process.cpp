@@ -39,9 +39,6 @@ bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 void binaryStdin() { _setmode(_fileno(stdin), _O_BINARY); }
 
-std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
-    const std::wstring wide(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(path.c_str(), wide.c_str());
-}
+void useUtf8Console() { SetConsoleOutputCP(CP_UTF8); }
 
 }  // namespace bench

@@ -1,5 +1,5 @@
-// See tools/host/win32/stack_check.h.
-#include "tools/host/win32/stack_check.h"
+// See tools/host/stack_check.h.
+#include "tools/host/stack_check.h"
 
 #if defined(_WIN32) && !defined(_WIN64)
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Fuzz target: random sequences of the sixteen entry points into Tavrel's door logic.
+// The fuzz module of Tavrel: random sequences of the sixteen entry points into Tavrel's door logic
+// (tests/fuzz/entry_calls.h), built by the fuzz lane only.
 //
 // What must hold after every frame, whatever came before:
 // - Slots: panel 20, 200 to 207, 210 and 238 and sound 95, 96 and 150 to 159 are written, in every

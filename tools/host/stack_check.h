@@ -1,4 +1,6 @@
-// The stack check of 32-bit Windows entry point calls. The host calls 32-bit plug-ins with
+// The stack check of 32-bit Windows entry point calls, defined in win32/stack_check.cpp (on Linux,
+// with one calling convention, posix/stack_check.cpp has nothing to check). The host calls 32-bit plug-ins
+// with
 // __stdcall: the plug-in pops its own arguments, so an entry point exported with the wrong argument
 // size returns with the caller's stack pointer moved, and the caller goes wrong later, far from the
 // cause. The host-side loader therefore calls every entry point through a small thunk that passes

@@ -1,4 +1,5 @@
-// Fuzz target: random sequences of the sixteen entry points into Quinsora's meter logic.
+// The fuzz module of Quinsora: random sequences of the sixteen entry points into Quinsora's meter logic
+// (tests/fuzz/entry_calls.h), built by the fuzz lane only.
 //
 // What must hold after every frame, whatever came before:
 // - Slots: exactly the panel slots that the eight Panel* settings name within 0..255 are written,

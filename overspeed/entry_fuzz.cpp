@@ -1,4 +1,5 @@
-// Fuzz target: random sequences of the sixteen entry points into Vesk's overspeed lock.
+// The fuzz module of Vesk: random sequences of the sixteen entry points into Vesk's overspeed lock
+// (tests/fuzz/entry_calls.h), built by the fuzz lane only.
 //
 // What must hold after every frame, whatever came before:
 // - Slots: no panel or sound slot is written.

@@ -1,0 +1,18 @@
+// What the Tavrel plug-in declares of itself: its settings and when it reads and creates its INI
+// file. Its module uses them, and so do the tests and tools that go through every plug-in (the
+// build's list, cmake/plugin.cmake).
+#pragma once
+
+#include "door/settings.h"
+#include "frame/startup.h"
+
+namespace door {
+
+using Settings = DoorSettings;
+
+// Re-read at every thread start and end, so that an INI file edited during a run takes effect; a
+// missing file is created with the values in effect; no notice.
+inline constexpr frame::StartupPolicy kStartup{
+    .everyNotification = true, .createMissingFile = true, .showNotice = false};
+
+}  // namespace door
