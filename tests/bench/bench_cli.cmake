@@ -269,7 +269,12 @@ file(WRITE ${WORK}/partial/a-unended.scn "recording 2\nplugin Vesk\n${still}")
 file(WRITE ${WORK}/partial/b-whole.scn "recording 2\nplugin Vesk\n${still}ended frames=1 lost=0\n")
 check("a session that never ended" 5 "PARTIAL partial/a-unended.scn: replay matches the recording in all 1 frame(s), but the recording is incomplete: its session never ended"
   partial ${fake})
-check("incomplete, counted" 5 "2 scenario(s): 1 passed, 0 failed, 1 incomplete, 0 not run" partial ${fake})
+check("incomplete, counted" 5 "2 scenario(s): 1 passed, 0 failed, 1 incomplete, 0 not run" partial ${fake}
+  --junit partial.xml)
+file(READ ${WORK}/partial.xml junit)
+if(NOT junit MATCHES "tests=\"2\" failures=\"1\" errors=\"0\".*<failure message=\"replay matches the recording in all 1 frame\\(s\\), but the recording is incomplete")
+  message(SEND_ERROR "an incomplete recording in a JUnit report: expected a failure, got:\n${junit}")
+endif()
 file(MAKE_DIRECTORY ${WORK}/missing)
 file(WRITE ${WORK}/missing/a-no-library.scn "recording 2\nplugin NoSuchPlugin\n${still}")
 file(WRITE ${WORK}/missing/b-fine.scn "plugin Vesk\nend 1\nat 1 expect brake = 0\n")

@@ -94,6 +94,7 @@ std::vector<RecordedFrame> recordedFrames(std::string_view text);
 // Where a recording is read again for its run: the text held in memory, or a stream (a file, or
 // standard input kept in a file), up to the bytes the first reading checked.
 struct RecordingInput {
+    // The folder first: it goes after the file in it is closed.
     std::shared_ptr<host::TempFolder> spool;  // the folder standard input was kept in
     std::shared_ptr<std::FILE> file;
     std::shared_ptr<const std::string> text;

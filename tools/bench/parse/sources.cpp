@@ -25,8 +25,10 @@ constexpr std::uint64_t kMaxSpooled = std::uint64_t{16} << 30;
 
 // Where a source's bytes come from: a file read in place, or a stream kept in a file as it is read.
 struct Input {
+    // The folder first, so that it goes after the file in it is closed (Windows removes no folder
+    // that holds an open file).
+    std::shared_ptr<host::TempFolder> spool;  // the folder of the kept file
     std::shared_ptr<std::FILE> file;          // the file read, or the file the stream is kept in
-    std::shared_ptr<host::TempFolder> spool;  // the folder of that kept file
     std::FILE* stream = nullptr;              // the stream, when it is kept
     std::shared_ptr<std::FILE> streamOwner;   // closes it, unless it is standard input
     std::uint64_t size = 0;                   // the file's size, for progress; 0 when unknown
