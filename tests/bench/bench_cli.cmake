@@ -79,7 +79,7 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "Exit status:.*4  an output file, or standa
   message(SEND_ERROR "--help: expected the help with exit statuses on stdout, got exit ${rc}:\n${out}${err}")
 endif()
 # The help lists every option of the command line and the ini command.
-foreach(option "--plugin PATH" "--csv FILE" "--svg FILE" "--junit FILE" "--check" "--only LIST" "--from TIME"
+foreach(option "--plugin PATH" "--csv FILE" "--svg FILE" "--record FILE" "--junit FILE" "--check" "--only LIST" "--from TIME"
     "--to TIME" "-q, --quiet" "-v, --verbose" "--help" "--version" "bench ini FILE")
   string(FIND "${out}" "${option}" found)
   if(found EQUAL -1)
@@ -243,3 +243,86 @@ check("bench ini: a binary file" 2 "is not a text file" ini ${BIN}/bench_not_a_p
 # Scenario files that are no scenarios.
 check("a byte-order mark" 0 "expectation(s) met" ${FIXTURES}/bom.scn --check)
 check("a binary file" 2 "not a text file" ${BIN}/Vesk${CMAKE_SHARED_LIBRARY_SUFFIX})
+
+# Recordings are read as they run: one beyond a written scenario's 64 MB replays; one on standard
+# input is kept in a file for its run; a bad last line runs nothing; one that is incomplete says so
+# with status 5, which a failure among many outranks.
+set(fake --plugin ${BIN}/bench_fake_plugin${CMAKE_SHARED_LIBRARY_SUFFIX})
+set(still "frame 0ms 0 0 0 0 0 0 0 0 0 expect 0 0 0 0\n")
+execute_process(COMMAND bash -c "{ printf 'recording 2\\nplugin Vesk\\n'; yes '# a long session' |
+  head -c 70000000; printf '\\n${still}ended frames=1 lost=0\\n'; } >long.scn" WORKING_DIRECTORY ${WORK})
+check("a recording beyond 64 MB" 0 "replay matches the recording in all 1 frame(s)" long.scn ${fake} --check)
+execute_process(COMMAND bash -c "{ printf 'plugin Vesk\\nend 1\\n'; yes \"title $(printf '%0999d' 0)\" |
+  head -n 70000; } >long-written.scn" WORKING_DIRECTORY ${WORK})
+check("a written scenario beyond 64 MB" 2 "long-written.scn: larger than 64 MB: not a scenario" long-written.scn)
+file(REMOVE ${WORK}/long.scn ${WORK}/long-written.scn)
+execute_process(COMMAND ${BENCH} --check - ${fake} INPUT_FILE ${FIXTURES}/recording-v2.scn WORKING_DIRECTORY ${WORK}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 5 OR NOT err MATCHES "<stdin>: replay matches the recording in all 4 frame\\(s\\), but the recording is incomplete: 2 record\\(s\\) lost \\(the first loss at line 18\\): the replay differs from there on\n")
+  message(SEND_ERROR "a recording on stdin: expected it replayed, and its loss said, got exit ${rc}:\n${out}${err}")
+endif()
+file(WRITE ${WORK}/bad-end.scn "recording 2\nplugin Vesk\n${still}frame 1ms 0 0\n")
+check("a bad last line" 2 "bad-end.scn:4: expected 'frame TIMEms" bad-end.scn ${fake})
+check_not("a bad last line: nothing run" "bench: running" bad-end.scn ${fake})
+file(MAKE_DIRECTORY ${WORK}/partial)
+file(WRITE ${WORK}/partial/a-unended.scn "recording 2\nplugin Vesk\n${still}")
+file(WRITE ${WORK}/partial/b-whole.scn "recording 2\nplugin Vesk\n${still}ended frames=1 lost=0\n")
+check("a session that never ended" 5 "PARTIAL partial/a-unended.scn: replay matches the recording in all 1 frame(s), but the recording is incomplete: its session never ended"
+  partial ${fake})
+check("incomplete, counted" 5 "2 scenario(s): 1 passed, 0 failed, 1 incomplete, 0 not run" partial ${fake}
+  --junit partial.xml)
+file(READ ${WORK}/partial.xml junit)
+if(NOT junit MATCHES "tests=\"2\" failures=\"1\" errors=\"0\".*<failure message=\"replay matches the recording in all 1 frame\\(s\\), but the recording is incomplete")
+  message(SEND_ERROR "an incomplete recording in a JUnit report: expected a failure, got:\n${junit}")
+endif()
+file(MAKE_DIRECTORY ${WORK}/missing)
+file(WRITE ${WORK}/missing/a-no-library.scn "recording 2\nplugin NoSuchPlugin\n${still}")
+file(WRITE ${WORK}/missing/b-fine.scn "plugin Vesk\nend 1\nat 1 expect brake = 0\n")
+check("a replay whose plug-in is missing, and the run goes on" 3 "ok     missing/b-fine.scn" missing)
+# A pipe found in a folder is not waited for.
+file(MAKE_DIRECTORY ${WORK}/piped)
+execute_process(COMMAND mkfifo ${WORK}/piped/a-pipe.scn)
+file(COPY ${WORK}/partial/b-whole.scn DESTINATION ${WORK}/piped)
+execute_process(COMMAND timeout 60 ${BENCH} piped ${fake} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc
+  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 2 OR NOT out MATCHES "piped/a-pipe.scn: not a regular file.*ok     piped/b-whole.scn")
+  message(SEND_ERROR "a pipe in a folder: expected it refused without waiting, got exit ${rc}:\n${out}${err}")
+endif()
+
+# --record: the recording is an output like the others, written whole or not at all.
+check("--record over the scenario" 2 "--record mine.scn is the scenario" mine.scn --record mine.scn)
+check("--record and another output on one file" 2 "--record and --csv name the same file" mine.scn --csv r.out
+  --record ./r.out)
+check("--record with two scenarios" 2 "take one scenario" mine.scn ${FIXTURES}/fails.scn --record r.scn)
+file(WRITE ${WORK}/old.scn "old recording\n")
+check("--record of a plug-in the recorder cannot load" 4
+  "cannot write the recording old.scn: the recorder wrote no recording; the end of its log:"
+  mine.scn --plugin ${BIN}/bench_not_a_plugin${CMAKE_SHARED_LIBRARY_SUFFIX} --record old.scn)
+expect_file("a recording not written" ${WORK}/old.scn "old recording\n")
+
+# Text from a file reaches the terminal, the reports and the outputs masked: a hostile title, INI
+# line, recording title and file name cannot clear the screen or retitle the window.
+string(ASCII 27 esc)
+string(ASCII 7 bell)
+file(MAKE_DIRECTORY ${WORK}/hostile)
+file(WRITE "${WORK}/hostile/a${esc}[2J.scn"
+  "title ${esc}]0;owned${bell}\nplugin Vesk\nini [LOCK]\nini ${esc}[31mkey=1\nend 1\nat 1 expect brake = 0\n")
+file(WRITE ${WORK}/hostile/b.scn "recording 2\ntitle ${esc}[2J\nplugin Vesk\n${still}frame x${esc}[2J\n")
+file(WRITE ${WORK}/hostile/c.scn "recording 2\ntitle ${esc}]0;owned${bell}\nplugin Vesk\n${still}ended frames=1 lost=0\n")
+execute_process(COMMAND ${BENCH} hostile --junit hostile.xml ${fake} WORKING_DIRECTORY ${WORK}
+  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+execute_process(COMMAND ${BENCH} hostile/c.scn --csv hostile.csv --svg hostile.svg ${fake} WORKING_DIRECTORY ${WORK}
+  OUTPUT_VARIABLE one ERROR_VARIABLE oneErr)
+file(READ ${WORK}/hostile.xml junit)
+file(READ ${WORK}/hostile.csv csv)
+file(READ ${WORK}/hostile.svg svg)
+foreach(what out err one oneErr junit csv svg)
+  string(FIND "${${what}}" "${esc}" found)
+  if(NOT found EQUAL -1)
+    message(SEND_ERROR "hostile text: an escape byte reached ${what}:\n${${what}}")
+  endif()
+endforeach()
+string(FIND "${out}${err}" "hostile/a?[2J.scn" named)
+if(named EQUAL -1)
+  message(SEND_ERROR "hostile text: the file's name is not shown masked:\n${out}${err}")
+endif()

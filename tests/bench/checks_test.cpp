@@ -153,15 +153,20 @@ TEST(Numbers, ClockReadingsAndWrittenDecimals) {
     for (const auto& row : decimals) EXPECT_EQ(bench::decimalsWritten(row.word), row.decimals) << row.word;
 }
 
-// A recording of one frame: handles 1 2 3 4, panel 5 = 3, sound 7 = 1; the replayed frame starts
-// equal and each row changes one field.
+// A recording of one frame (its line 2): handles 1 2 3 4, panel 5 = 3, sound 7 = 1; the replayed
+// frame starts equal and each row changes one field.
 TEST(ReplayCheck, EveryFieldOfAFrameIsCompared) {
-    const bench::ParseResult parsed = bench::parseScenario(
-        "plugin Vesk\nframe 0ms 0 0 0 0 0 0 0 0 0 expect 1 2 3 4 panel 5=3 sound 7=1\n", "r.scn");
-    ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
-    const bench::Scenario& s = parsed.scenario;
-    const auto same = [] {
+    bench::Scenario s;
+    s.file = "r.scn";
+    s.recording.version = 1;
+    bench::RecordedFrame want;
+    want.line = 2;
+    want.handles = {1, 2, 3, 4};
+    want.panel = {{5, 3}};
+    want.sound = {{7, 1}};
+    const auto same = [&want] {
         bench::FrameRecord r;
+        r.recorded = &want;
         r.handles = {1, 2, 3, 4};
         r.panel[5] = 3;
         r.panelWritten.set(5);
@@ -190,6 +195,12 @@ TEST(ReplayCheck, EveryFieldOfAFrameIsCompared) {
          "sound 7: expected 1, got untouched"},
         {"a sound slot written beyond the recording", [](bench::FrameRecord& r) { r.soundWritten.set(255); },
          "sound 255: expected untouched, got written 0"},
+        {"a slot written beyond the recording and one left alone: both counted",
+         [](bench::FrameRecord& r) {
+             r.panelWritten.reset(5);
+             r.panelWritten.set(6);
+         },
+         "panel 5: expected 3, got untouched (and 1 more in this frame)"},
         {"two differences: the first, and the count",
          [](bench::FrameRecord& r) {
              r.handles.power = 0;
@@ -212,13 +223,27 @@ TEST(ReplayCheck, EveryFieldOfAFrameIsCompared) {
     }
 }
 
+// The second version lists the slots the plug-in changed, and says so.
+TEST(ReplayCheck, TheSecondVersionSpeaksOfChangedSlots) {
+    bench::Scenario s;
+    s.file = "r.scn";
+    s.recording.version = 2;
+    bench::RecordedFrame want;
+    want.line = 3;
+    want.panel = {{5, 3}};
+    bench::FrameRecord record;
+    record.recorded = &want;
+    record.panelWritten.set(6);
+    std::vector<std::string> differences;
+    bench::checkReplayFrame(s, record, differences);
+    EXPECT_EQ(differences, std::vector<std::string>{"r.scn:3: frame 1 at 0.000 s: panel 5: expected 3, got "
+                                                    "unchanged (and 1 more in this frame)"});
+}
+
 TEST(ReplayCheck, ACallResultIsComparedWithTheRecordedOne) {
-    const bench::ParseResult parsed = bench::parseScenario(
-        "plugin Vesk\ncall GetPluginVersion 131072\nframe 0ms 0 0 0 0 0 0 0 0 0 expect 0 0 0 0\n", "r.scn");
-    ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
-    const bench::Event& call = parsed.scenario.replayCalls.at(0);
-    EXPECT_EQ(bench::callDifference("r.scn", {&call, 131072}), "");
-    EXPECT_EQ(bench::callDifference("r.scn", {&call, 131073}),
+    const auto version = frame::Call::GetPluginVersion;
+    EXPECT_EQ(bench::callDifference("r.scn", {2, version, 131072, 131072}), "");
+    EXPECT_EQ(bench::callDifference("r.scn", {2, version, 131072, 131073}),
               "r.scn:2: GetPluginVersion: expected 131072, got 131073");
 }
 

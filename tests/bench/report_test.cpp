@@ -201,6 +201,58 @@ TEST(Chart, MarksFailedAndMetExpectations) {
     EXPECT_NE(out.str().find("1 of 2 expectation(s) failed"), std::string::npos);
 }
 
+// ---- A recording's replay -------------------------------------------------------------------
+
+// A recording of three frames 16 ms apart from 10:00:00, with a key pressed, the host's doors
+// opened and a sound set by the host before the second.
+const std::string kRecording =
+    "recording 2\nplugin Fake\n"
+    "call Load\n"
+    "frame 0ms 0 12.5 36000000 0 0 0 0 0 0 expect 0 0 0 0\n"
+    "keys 0x45=0x80\ncall DoorOpen\nhost sound 3=1\n"
+    "frame 16ms 0.1 nan 36000016 inf 0 0 0 0 0 expect 0 0 0 0\n"
+    "frame 32ms 0.2 -inf 36000032 0 0 0 0 0 0 expect 0 0 0 0\n";
+
+TEST(Replay, ShowsTheRecordingsOwnStepClockAndKeys) {
+    const Scenario s = scenarioFrom(kRecording);
+    const std::string shown = timeline(s, {});
+    EXPECT_NE(
+        shown.find("r.scn: plug-in Fake, a recording of 3 frames, mostly 16 ms apart, 0 to 0.0 s, clock "
+                   "from 10:00:00\n"),
+        std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("calls    key E down, DoorOpen\n"), std::string::npos) << shown;
+    // What the host itself set is shown with every other change.
+    EXPECT_EQ(shown.find("host "), std::string::npos) << shown;
+    bench::TimelineOptions every;
+    every.level = bench::TimelineOptions::Level::Verbose;
+    EXPECT_NE(timeline(s, every).find("host     sound 3 SoundOnce\n"), std::string::npos)
+        << timeline(s, every);
+    std::ostringstream csv;
+    bench::CsvLog log(s);
+    bench::run(s, Fake::api(), [&](const bench::FrameRecord& r) { log.frame(r); });
+    log.write(csv);
+    EXPECT_NE(csv.str().find(",\"key E down; DoorOpen\"\n"), std::string::npos) << csv.str();
+}
+
+// A speed or a pressure that is not finite leaves a gap in its line: drawn, a NaN or an infinity
+// makes the whole line vanish.
+TEST(Replay, AChartOfValuesThatAreNotFiniteKeepsItsLines) {
+    const Scenario s = scenarioFrom(kRecording);
+    bench::Chart chart(s, bench::frameCount(s));
+    chart.setRawSource(8, "bc");
+    bench::run(s, Fake::api(), [&](const bench::FrameRecord& r) { chart.frame(r); });
+    std::ostringstream out;
+    chart.write(out, {});
+    const std::string svg = out.str();
+    EXPECT_EQ(svg.find("nan"), std::string::npos) << svg;
+    EXPECT_EQ(svg.find("inf"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(">key E down +1</text>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("stroke=\"#1f5fbf\" stroke-width=\"2\" stroke-linejoin=\"round\" d=\"M"),
+              std::string::npos)
+        << svg;
+}
+
 // ---- bench ini ------------------------------------------------------------------------------
 
 TEST(SettingsTables, ComeFromThePluginsOwnLists) {

@@ -226,6 +226,15 @@ TEST(ScenarioParser, RejectsBadLinesNamingFileAndLine) {
         {"plug-in as an absolute path", "plugin /usr/lib/x\nend 1\n", "t.scn:1: expected a plug-in name"},
         {"plug-in as a Windows path", "plugin C:\\x\\Tavrel\nend 1\n", "t.scn:1: expected a plug-in name"},
         {"plug-in as the parent folder", "plugin ..\nend 1\n", "t.scn:1: expected a plug-in name"},
+        {"plug-in a device of Windows", "plugin nul.x\nend 1\n", "t.scn:1: expected a plug-in name"},
+        {"plug-in a numbered device", "plugin COM7\nend 1\n", "t.scn:1: expected a plug-in name"},
+        // A forwarding plug-in would be steered by the scenario's INI lines.
+        {"the recorder", "plugin Recorder\nend 1\n",
+         "t.scn:1: Recorder is a forwarding plug-in, which loads and writes the files its INI file names"},
+        {"the recorder in other letters", "plugin RECORDER\nend 1\n",
+         "add --record FILE to the command line"},
+        {"the chain by its file's name", "plugin chain.dll\nend 1\n",
+         "t.scn:1: Chain is a forwarding plug-in"},
         {"binary file",
          std::string("plugin Vesk\n\x7F"
                      "ELF\0\0\1",

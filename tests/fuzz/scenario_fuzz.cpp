@@ -3,15 +3,18 @@
 // What must hold: no crash, no hang (libFuzzer's -timeout) and bounded memory (-rss_limit_mb) on
 // any input; every message has the form "FILE:LINE: ..." with a LINE that the text has (lines
 // counted as an editor counts them, so that an empty text has its one empty line 1), or, for a
-// text refused whole as binary, "FILE: not a text file ..."; and is at most kMaxMessage bytes,
-// whatever the length of the line at fault. A good scenario's frame count is within the bench's
-// limit.
+// text refused whole ("FILE: not a text file ...", "FILE: larger than ..."), none; and is at most
+// kMaxMessage bytes, whatever the length of the line at fault. A good scenario's frame count is
+// within the bench's limit. A good recording replays, on a plug-in that does nothing, as its first
+// reading found it: every frame it counted, and no line that the second reading refuses.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz/entry_calls.h"
+#include "tools/bench/error.h"
 #include "tools/bench/parse/scenario.h"
+#include "tools/bench/run/runner.h"
 
 namespace {
 
@@ -26,6 +29,28 @@ long lineCount(const std::string& text) {
     return text.empty() || text.back() != '\n' ? breaks + 1 : (breaks > 0 ? breaks : 1);
 }
 
+// A plug-in that does nothing, for the replays.
+void ATS_CALL none() {}
+std::int32_t ATS_CALL version() { return 0x20000; }
+void ATS_CALL spec(frame::VehicleSpec) {}
+void ATS_CALL number(std::int32_t) {}
+frame::Handles ATS_CALL elapse(frame::VehicleState, std::int32_t*, std::int32_t*) { return {}; }
+void ATS_CALL beacon(frame::BeaconData) {}
+const host::EntryPoints kNothing{none,   none,   version, spec,   number, elapse, number, number,
+                                 number, number, number,  number, none,   none,   number, beacon};
+
+// A recording's replay counts the frames its first reading counted, and refuses no line of it.
+void replays(const bench::Scenario& scenario) {
+    std::int64_t frames = 0;
+    try {
+        bench::run(scenario, kNothing, [&](const bench::FrameRecord&) { ++frames; });
+    } catch (const bench::BenchError& error) {
+        FUZZ_CHECK(false, "the replay refused what its first reading took: %s", error.what());
+    }
+    FUZZ_CHECK(frames == scenario.recording.frames, "%lld frames replayed of %lld",
+               static_cast<long long>(frames), static_cast<long long>(scenario.recording.frames));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& message : result.errors) {
         FUZZ_CHECK(message.size() <= kMaxMessage, "a message of %zu bytes", message.size());
         FUZZ_CHECK(message.compare(0, kFile.size() + 1, kFile + ":") == 0, "%s", message.c_str());
-        if (message.compare(kFile.size(), 17, ": not a text file") == 0) continue;  // the whole file
+        if (message.compare(kFile.size(), 2, ": ") == 0) continue;  // the whole file
         std::size_t at = kFile.size() + 1;
         long line = 0;
         for (; at < message.size() && message[at] >= '0' && message[at] <= '9' && line < lines + 1; ++at)
@@ -43,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(at > kFile.size() + 1 && message.compare(at, 2, ": ") == 0, "%s", message.c_str());
         FUZZ_CHECK(line >= 1 && line <= lines, "line %ld of %ld: %s", line, lines, message.c_str());
     }
-    if (result.errors.empty()) {
+    if (result.errors.empty() && result.scenario.isReplay()) {
+        FUZZ_CHECK(result.scenario.recording.frames <= bench::kMaxFrames, "%lld frames",
+                   static_cast<long long>(result.scenario.recording.frames));
+        replays(result.scenario);
+    } else if (result.errors.empty()) {
         const bench::Scenario& scenario = result.scenario;
         FUZZ_CHECK(scenario.stepMs > 0 && scenario.endMs >= 0, "step %d, end %d", scenario.stepMs,
                    scenario.endMs);

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Replay is exact: runs a bundled scenario on the bench through the recorder (the recorder in front
-# of the real plug-in, as in the simulator), then replays the recording on the bench against the
-# same build. The first run must meet the scenario's own expectations; the replay must reproduce
-# every output of every frame, with as many frames. With --changed-ini, the replay is also run
+# Replay is exact: runs a bundled scenario on the bench through the recorder (bench --record: the
+# recorder in front of the real plug-in, as in the simulator), then replays the recording on the
+# bench against the same build. The first run must meet the scenario's own expectations; the
+# replay must reproduce every output of every frame, with as many frames. With --changed-ini, the replay is also run
 # against the plug-in with a changed INI line and must name the frames that differ.
-# Usage: record_replay.sh BIN SUFFIX SCENARIO WORK [--wine WINE] [--changed-ini FROM TO]
+# Usage: record_replay.sh BIN SCENARIO WORK [--wine WINE] [--changed-ini FROM TO]
 set -euo pipefail
-bin=$1 suffix=$2 scenario=$3 work=$4
-shift 4
+bin=$1 scenario=$2 work=$3
+shift 3
 wine="" changed_from="" changed_to=""
 while [ $# -gt 0 ]; do
   case $1 in
@@ -22,24 +22,12 @@ native() { if [ -n "$wine" ]; then echo "Z:$1"; else echo "$1"; fi; }
 bench() { if [ -n "$wine" ]; then "$wine" "$bin/bench.exe" "$@"; else "$bin/bench" "$@"; fi; }
 
 rm -rf "$work"
-mkdir -p "$work/real"
+mkdir -p "$work"
 name=$(awk '$1 == "plugin" { print $2; exit }' "$scenario")
-cp "$bin/$name$suffix" "$work/real/"
 
-# The scenario's INI lines become the real plug-in's INI file; the scenario that runs the recorder
-# gets the recorder's INI lines in their place.
-ini_pattern='^[ \t]*ini([ \t]|$)'
-if grep -Eq "$ini_pattern" "$scenario"; then
-  grep -E "$ini_pattern" "$scenario" | sed -E 's/^[ \t]*ini[ \t]?//' | sed 's/$/\r/' >"$work/real/$name.ini"
-fi
-{
-  grep -Ev "$ini_pattern" "$scenario"
-  echo "ini [Recorder]"
-  echo "ini Plugin=$(native "$work/real/$name$suffix")"
-  echo "ini Recording=$(native "$work/recording.scn")"
-} >"$work/through-recorder.scn"
-
-out=$(bench --check "$(native "$work/through-recorder.scn")" --plugin "$(native "$bin/Recorder$suffix")" 2>&1) || {
+# The bench runs the scenario with the recorder in front of the plug-in: the scenario's INI lines
+# are the plug-in's, and the bench writes the recorder's INI file itself.
+out=$(bench --check "$(native "$scenario")" --record "$(native "$work/recording.scn")" 2>&1) || {
   echo "$out"; echo "FAIL: the scenario does not pass through the recorder"; exit 1; }
 echo "$out"
 frames=$(sed -nE 's/.*expectation\(s\) met, ([0-9]+) frames.*/\1/p' <<<"$out")

@@ -138,7 +138,7 @@ TEST(Recorder, RecordsEveryStateExactlyAndTheRecordingReplaysWithoutADifference)
     ASSERT_TRUE(host::readFile(folder.file("run.scn"), &text));
     const bench::ParseResult parsed = bench::parseScenario(text, "run.scn");
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
-    const auto& frames = parsed.scenario.replay.frames;
+    const std::vector<bench::RecordedFrame> frames = bench::recordedFrames(text);
     ASSERT_EQ(frames.size(), states.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
@@ -155,8 +155,7 @@ TEST(Recorder, RecordsEveryStateExactlyAndTheRecordingReplaysWithoutADifference)
     std::string error;
     auto plugin = host::PluginLibrary::open(folder.file(std::string("Quinsora") + ATS_PLUGIN_SUFFIX), &error);
     ASSERT_TRUE(plugin) << error;
-    const bench::Recording replayed = bench::run(parsed.scenario, plugin->api());
-    const std::vector<std::string> differences = bench::check(parsed.scenario, replayed);
+    const std::vector<std::string> differences = bench::runAndCheck(parsed.scenario, plugin->api());
     EXPECT_TRUE(differences.empty()) << differences.front();
 }
 
@@ -186,7 +185,7 @@ TEST(Recorder, WritesTheRecordingDuringTheSessionAndAgainAtDispose) {
     }
     const bench::ParseResult during = bench::parseScenario(text, "run.scn");
     ASSERT_TRUE(during.errors.empty()) << text;
-    EXPECT_EQ(during.scenario.replay.frames.size(), 10u);
+    EXPECT_EQ(during.scenario.recording.frames, 10);
     api.Dispose();
     ASSERT_TRUE(host::readFile(folder.file("run.scn"), &text));
     EXPECT_NE(text.find("\ncall Dispose\n"), std::string::npos);

@@ -17,32 +17,32 @@ const std::string kHead = "plugin Tavrel\n";
 const std::string kFrame = "frame 0ms 0.1 54.5 36000000 1 2 3 4 5 -6 expect 0 3 1 0";
 
 TEST(ReplayForm, ParsesCallsKeysAndFramesInFileOrder) {
-    const bench::ParseResult parsed =
-        bench::parseScenario(kHead +
-                                 "call Load\n"
-                                 "call SetBeaconData 87 1 125.5 -300\n"
-                                 "keys 0x45=0x80 0x14=0x01\n" +
-                                 kFrame + " panel 20=1 201=0 sound 150=1\n" +
-                                 "frame 16ms 0.2 nan 36000016 0 0 0 0 0 inf expect 0 3 1 "
-                                 "0 panel same\n"
-                                 "call GetPluginVersion 131072\n",
-                             "r.scn");
+    const std::string text = kHead +
+                             "call Load\n"
+                             "call SetBeaconData 87 1 125.5 -300\n"
+                             "keys 0x45=0x80 0x14=0x01\n" +
+                             kFrame + " panel 20=1 201=0 sound 150=1\n" +
+                             "frame 16ms 0.2 nan 36000016 0 0 0 0 0 inf expect 0 3 1 "
+                             "0 panel same\n"
+                             "call GetPluginVersion 131072\n";
+    const bench::ParseResult parsed = bench::parseScenario(text, "r.scn");
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
     const bench::Scenario& s = parsed.scenario;
-    ASSERT_EQ(s.replay.steps.size(), 6u);
-    const bench::Event& beacon = s.replayCalls.at(s.replay.steps[1].event);
-    EXPECT_TRUE(beacon.is(frame::Call::SetBeaconData));
-    EXPECT_EQ(beacon.call.distance, 125.5f);
-    EXPECT_EQ(beacon.call.values[3], -300);
-    EXPECT_EQ(s.replay.steps[2].keys.at(1), (std::pair<int, std::uint8_t>{0x14, 0x01}));
-    ASSERT_EQ(s.replay.frames.size(), 2u);
-    EXPECT_EQ(s.replay.frames[0].state.current, -6.0f);
-    EXPECT_EQ(s.replay.frames[0].handles.power, 3);
-    EXPECT_EQ(s.replay.frames[0].sound, (bench::SlotWrites{{150, 1}}));
-    EXPECT_EQ(s.replay.frames[1].panel, s.replay.frames[0].panel);  // "same"
-    EXPECT_TRUE(s.replay.frames[1].sound.empty());                  // left out: none written
-    EXPECT_TRUE(std::isnan(s.replay.frames[1].state.speed));
+    EXPECT_EQ(s.recording.version, 1);
+    EXPECT_EQ(s.recording.frames, 2);
+    EXPECT_EQ(s.recording.calls, 3);
     EXPECT_EQ(s.endMs, 16);  // no end line needed
+    const std::vector<bench::RecordedFrame> frames = bench::recordedFrames(text);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].state.current, -6.0f);
+    EXPECT_EQ(frames[0].handles.power, 3);
+    EXPECT_EQ(frames[0].sound, (bench::SlotWrites{{150, 1}}));
+    EXPECT_EQ(frames[1].panel, frames[0].panel);  // "same"
+    EXPECT_TRUE(frames[1].sound.empty());         // left out: none written
+    EXPECT_TRUE(std::isnan(frames[1].state.speed));
+    EXPECT_EQ(bench::callText({frame::Call::SetBeaconData, {87, 1, 0, -300, 0}, 125.5f}),
+              "SetBeaconData 87 1 125.5 -300");
+    EXPECT_EQ(bench::keyText(0x14, 0x01), "key 0x14 = 0x01");
 }
 
 struct Rejected {

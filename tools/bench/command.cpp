@@ -108,7 +108,8 @@ std::string help() {
            "\n"
            "Runs a train-protection plug-in through each SCENARIO as the simulator would, from a private\n"
            "copy in a temporary folder, and checks the scenario's expectations. SCENARIO is a scenario\n"
-           "file, a folder (its .scn files), or - to read one from stdin. One scenario shows a timeline of\n"
+           "file, a folder (its .scn files), or - to read one from stdin; a recording the recorder made\n"
+           "is a scenario too, and its replay is checked against it. One scenario shows a timeline of\n"
            "the frames in which something changed; several give one line each and a summary.\n"
            "\n"
            "Options (--opt VALUE or --opt=VALUE):\n" +
@@ -124,8 +125,10 @@ std::string help() {
            "  3  the plug-in library could not be loaded or run\n"
            "  4  an output file, or standard output, could not be written; or the machine refused the\n"
            "     private copy of the library (a full disk or a file-size limit)\n"
-           "  With several scenarios, the highest of their statuses. An interrupted run (Ctrl-C) ends as\n"
-           "  the signal ends it, after removing its temporary folder.\n"
+           "  5  everything held, but a recording is incomplete: one replayed lost records or never\n"
+           "     ended, or the one --record wrote lost records\n"
+           "  With several scenarios, the worst of their statuses, in the order 4, 3, 2, 1, 5, 0. An\n"
+           "  interrupted run (Ctrl-C) ends as the signal ends it, after removing its temporary folder.\n"
            "\n"
            "bench ini FILE says which keys of the INI file the plug-in (NAME, or the one the file is\n"
            "named after) reads, the value each gives, and what it would misread; FILE is not changed.\n"
@@ -202,21 +205,20 @@ namespace {
 
 // ---- Progress -------------------------------------------------------------------------------
 
-// Progress on stderr, only when it is a terminal and only once a run has taken a second.
+// Progress on stderr, only when it is a terminal and only once a run has taken a second: of the
+// reading of a long recording, then of its frames.
 class Progress {
 public:
     Progress() : enabled_(isTerminal(stderr)), start_(std::chrono::steady_clock::now()) {}
     ~Progress() { clear(); }
-    void show(const std::string& what, std::int64_t done, std::int64_t total) {
+    void frame(const std::string& what, std::int64_t done, std::int64_t total) {
         checkInterrupted();
-        if (!enabled_ || done % 512 != 0 ||
-            std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1))
-            return;
-        const std::string text =
-            shownName(what) + ": frame " + std::to_string(done) + " of " + std::to_string(total);
-        std::fprintf(stderr, "\r%-78.78s", text.c_str());
-        std::fflush(stderr);
-        shown_ = true;
+        if (done % 512 == 0)
+            say(shownName(what) + ": frame " + std::to_string(done) + " of " + std::to_string(total));
+    }
+    void reading(const std::string& what, std::uint64_t done, std::uint64_t total) {
+        say(shownName(what) + ": reading, " +
+            (total > 0 ? std::to_string(done * 100 / total) + "%" : std::to_string(done >> 20) + " MB"));
     }
     void clear() {
         if (!shown_) return;
@@ -226,11 +228,20 @@ public:
     }
     RunHooks hooks(const std::string& what) {
         RunHooks hooks;
-        hooks.tick = [this, what](std::int64_t done, std::int64_t total) { show(what, done, total); };
+        hooks.tick = [this, what](std::int64_t done, std::int64_t total) { frame(what, done, total); };
         return hooks;
+    }
+    ReadProgress readHook(const std::string& what) {
+        return [this, what](std::uint64_t done, std::uint64_t total) { reading(what, done, total); };
     }
 
 private:
+    void say(const std::string& text) {
+        if (!enabled_ || std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+        std::fprintf(stderr, "\r%-78.78s", text.c_str());
+        std::fflush(stderr);
+        shown_ = true;
+    }
     bool enabled_;
     bool shown_ = false;
     std::chrono::steady_clock::time_point start_;
@@ -306,17 +317,54 @@ TimelineOptions timelineOptions(const Options& options, const Scenario& scenario
     return timeline;
 }
 
+// The outcome of a run, from its checks and what its outputs say of themselves: the summary line
+// and the status.
+void conclude(const Scenario& scenario, const Checker& checker, std::int64_t frames,
+              const std::vector<std::string>& notes, Outcome& outcome) {
+    outcome.messages = checker.failures();
+    outcome.status = checker.status();
+    const std::size_t total = scenario.expectations.size();
+    if (scenario.isReplay()) {
+        outcome.summary = checker.replaySummary();
+    } else if (outcome.status == kPassed) {
+        outcome.summary =
+            std::to_string(total) + " expectation(s) met, " + std::to_string(frames) + " frames";
+    } else {
+        outcome.summary = std::to_string(outcome.messages.size()) + " of " + std::to_string(total) +
+                          " expectation(s) failed";
+    }
+    for (const std::string& note : notes) {
+        outcome.summary += "; " + note;
+        outcome.status = worse(outcome.status, kIncomplete);
+    }
+}
+
+// The forwarder an output puts in front of the plug-in (--record's recorder), checked; null when none.
+const InFront* frontOf(const std::vector<OpenOutput>& outputs) {
+    const InFront* front = nullptr;
+    for (const OpenOutput& o : outputs) {
+        if (o.output->inFront() == nullptr) continue;
+        if (front != nullptr) refuse(std::string(o.kind->option) + " is given once");
+        front = o.output->inFront();
+    }
+    if (front != nullptr) checkLibrary(front->library);
+    return front;
+}
+
 // The scenario with its timeline and outputs, each fed the frames as they come. Fills the outcome;
 // a refusal is a BenchError.
 void runShown(const Options& options, const Source& source, Outcome& outcome) {
-    const Prepared prepared = prepare(source, options.plugin, std::cerr);
+    Progress progress;
+    const Prepared prepared = prepare(source, options.plugin, std::cerr, progress.readHook(source.name));
+    progress.clear();
     const Scenario& scenario = prepared.scenario;
     checkOutputs(options, {source}, {prepared.library});
     checkLibrary(prepared.library);
     const TimelineOptions timelineChoice = timelineOptions(options, scenario);
     std::vector<OpenOutput> outputs = openOutputs(options, false);
-    const RunInfo info{scenario, frameCount(scenario), prepared.meterSlots};
+    const RunInfo info{scenario, frameCount(scenario), prepared.meterSlots, prepared.library};
     for (OpenOutput& o : outputs) o.output = o.kind->forScenario(info);
+    const InFront* front = frontOf(outputs);
     // Said first, so that a notice the plug-in shows while it loads reads in context.
     if (!options.check)
         std::cout << "bench: running " << shownName(prepared.library) << " from a private copy" << std::endl;
@@ -324,7 +372,6 @@ void runShown(const Options& options, const Source& source, Outcome& outcome) {
     std::unique_ptr<Timeline> timeline;
     if (!options.check) timeline = std::make_unique<Timeline>(std::cout, scenario, timelineChoice);
     std::int64_t frames = 0;
-    Progress progress;
     const RunEnd end = runPrivately(
         scenario, prepared.library,
         [&](const FrameRecord& record) {
@@ -333,13 +380,14 @@ void runShown(const Options& options, const Source& source, Outcome& outcome) {
             if (timeline) timeline->frame(record);
             for (OpenOutput& o : outputs) o.output->frame(record);
         },
-        progress.hooks(scenario.file));
+        progress.hooks(scenario.file), front);
     progress.clear();
     checker.end(end);
     if (timeline) {
         timeline->write(std::cout, end, checker);
         std::cout << "\n";
     }
+    std::vector<std::string> notes;
     for (OpenOutput& o : outputs) {
         try {
             o.output->write(o.file->stream(), end, checker);
@@ -347,33 +395,23 @@ void runShown(const Options& options, const Source& source, Outcome& outcome) {
             cannotWrite(o, error.what());
         }
         commit(o);
+        if (std::string note = o.output->incomplete(); !note.empty()) notes.push_back(std::move(note));
     }
-    outcome.messages = checker.failures();
+    conclude(scenario, checker, frames, notes, outcome);
     for (const std::string& failure : outcome.messages) std::cerr << failure << "\n";
-    const std::size_t total = scenario.expectations.size();
-    outcome.status = outcome.messages.empty() ? kPassed : kFailed;
-    if (scenario.isReplay()) {
-        outcome.summary = replaySummary(scenario, outcome.messages);
-        (outcome.messages.empty() ? std::cout : std::cerr) << outcome.summary << "\n";
-    } else if (outcome.messages.empty()) {
-        outcome.summary =
-            std::to_string(total) + " expectation(s) met, " + std::to_string(frames) + " frames";
-        std::cout << shownName(scenario.file) << ": " << outcome.summary << "\n";
-    } else {
-        outcome.summary = std::to_string(outcome.messages.size()) + " of " + std::to_string(total) +
-                          " expectation(s) failed";
-        std::cerr << shownName(scenario.file) << ": " << outcome.summary << "\n";
-    }
+    (outcome.status == kPassed ? std::cout : std::cerr)
+        << shownName(scenario.file) << ": " << outcome.summary << "\n";
 }
 
 // ---- Many scenarios, a line each ------------------------------------------------------------
 
 void runListed(const Options& options, const Source& source, Outcome& outcome) {
-    const Prepared prepared = prepare(source, options.plugin, std::cerr);
+    Progress progress;
+    const Prepared prepared = prepare(source, options.plugin, std::cerr, progress.readHook(source.name));
+    progress.clear();
     checkLibrary(prepared.library);
     Checker checker(prepared.scenario);
     std::int64_t frames = 0;
-    Progress progress;
     const RunEnd end = runPrivately(
         prepared.scenario, prepared.library,
         [&](const FrameRecord& record) {
@@ -382,16 +420,7 @@ void runListed(const Options& options, const Source& source, Outcome& outcome) {
         },
         progress.hooks(prepared.scenario.file));
     checker.end(end);
-    outcome.messages = checker.failures();
-    const std::size_t total = prepared.scenario.expectations.size();
-    if (outcome.messages.empty()) {
-        outcome.summary =
-            std::to_string(total) + " expectation(s) met, " + std::to_string(frames) + " frames";
-    } else {
-        outcome.status = kFailed;
-        outcome.summary = std::to_string(outcome.messages.size()) + " of " + std::to_string(total) +
-                          " expectation(s) failed";
-    }
+    conclude(prepared.scenario, checker, frames, {}, outcome);
 }
 
 const char* notRun(int status) {
@@ -425,10 +454,12 @@ Outcome runOne(const Options& options, const Source& source, bool shown) {
 }
 
 void printListed(const Outcome& outcome) {
-    std::cout << (outcome.status == kPassed   ? "ok     "
-                  : outcome.status == kFailed ? "FAILED "
-                                              : "ERROR  ")
-              << shownName(outcome.name) << ": " << outcome.summary << "\n";
+    std::cout << (outcome.status == kPassed       ? "ok     "
+                  : outcome.status == kFailed     ? "FAILED "
+                  : outcome.status == kIncomplete ? "PARTIAL"
+                                                  : "ERROR  ")
+              << (outcome.status == kIncomplete ? " " : "") << shownName(outcome.name) << ": "
+              << outcome.summary << "\n";
     if (outcome.status != kPassed) {
         for (const std::string& message : outcome.messages) std::cout << "       " << message << "\n";
     }
@@ -466,7 +497,7 @@ int runScenarios(const Options& options) {
     for (const Source& source : sources) {
         Outcome outcome = runOne(options, source, shown);
         if (!shown) printListed(outcome);
-        status = std::max(status, outcome.status);
+        status = worse(status, outcome.status);
         outcomes.push_back(std::move(outcome));
     }
     // Every report is written, whatever became of the scenarios.
@@ -476,7 +507,7 @@ int runScenarios(const Options& options) {
             commit(report);
         } catch (const BenchError& error) {
             for (const std::string& line : printed(error)) std::cerr << line << "\n";
-            status = std::max(status, error.status());
+            status = worse(status, error.status());
         }
     }
     if (!shown) {
@@ -484,8 +515,12 @@ int runScenarios(const Options& options) {
                                           [](const Outcome& o) { return o.status == kPassed; });
         const auto failed = std::count_if(outcomes.begin(), outcomes.end(),
                                           [](const Outcome& o) { return o.status == kFailed; });
+        const auto partial = std::count_if(outcomes.begin(), outcomes.end(),
+                                           [](const Outcome& o) { return o.status == kIncomplete; });
         std::cout << "bench: " << sources.size() << " scenario(s): " << passed << " passed, " << failed
-                  << " failed, " << static_cast<long>(sources.size()) - passed - failed << " not run\n";
+                  << " failed, ";
+        if (partial > 0) std::cout << partial << " incomplete, ";
+        std::cout << static_cast<long>(sources.size()) - passed - failed - partial << " not run\n";
     }
     return status;
 }

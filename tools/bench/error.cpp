@@ -41,6 +41,13 @@ BenchError::BenchError(int status, std::vector<std::string> lines)
     if (lines_.empty()) lines_.emplace_back("error");
 }
 
+int worse(int a, int b) {
+    const auto rank = [](int status) {
+        return status == kIncomplete ? 1 : status == kPassed ? 0 : status + 1;
+    };
+    return rank(a) >= rank(b) ? a : b;
+}
+
 void refuse(const std::string& message) { throw BenchError(kBadInput, message); }
 
 std::vector<std::string> printed(const BenchError& error) {

@@ -12,7 +12,7 @@
 
 namespace bench {
 
-// Exit statuses. With many scenarios, the highest status of any of them.
+// Exit statuses. With many scenarios, the worst status of any of them (see worse()).
 enum Status : int {
     kPassed = 0,
     kFailed = 1,      // an expectation failed, or a replay differs from its recording
@@ -20,7 +20,13 @@ enum Status : int {
     kBadLibrary = 3,  // the plug-in library could not be loaded or run
     kBadOutput = 4,   // a file could not be written: an output (the old file is kept), the private
                       // copy of the library, or standard output
+    kIncomplete = 5,  // all held, but a recording is incomplete: one replayed lost records or never
+                      // ended, or the one --record wrote lost records
 };
+
+// The worse of two statuses, from the worst: 4, 3, 2, 1, 5, 0. An incomplete recording ranks just
+// above a pass: any failure or error among many scenarios shows through it.
+int worse(int a, int b);
 
 // The longest piece of a file quoted in a message; longer text is clipped with "... (N bytes)".
 inline constexpr std::size_t kMaxQuoted = 60;
@@ -30,10 +36,11 @@ inline constexpr std::size_t kMaxShownName = 240;
 // Text from a file, or a file name, as it may be shown anywhere: control bytes (and DEL) as '?',
 // clipped to at most `limit` bytes (never inside a UTF-8 sequence) with "... (N bytes)" after.
 std::string shown(std::string_view text, std::size_t limit = kMaxQuoted);
-// shown() in single quotes, as messages quote a word. (The overload for std::string is chosen over
+// shown() in single quotes, as messages quote a word. (The overloads for std::string are chosen over
 // std::quoted, which argument-dependent lookup would otherwise find for a std::string.)
 std::string quoted(std::string_view text);
 inline std::string quoted(const std::string& text) { return quoted(std::string_view(text)); }
+inline std::string quoted(std::string& text) { return quoted(std::string_view(text)); }
 // A file name as messages show it.
 inline std::string shownName(std::string_view name) { return shown(name, kMaxShownName); }
 

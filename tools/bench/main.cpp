@@ -5,17 +5,24 @@
 //
 // Every refusal is a BenchError carrying its exit status; a scenario's ends in its outcome, and
 // one that ends the command is printed here, by the one printer.
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "tools/bench/command.h"
 #include "tools/bench/error.h"
 #include "tools/bench/process.h"
 #include "tools/host/plugin_library.h"
+
+// The bench asks every forwarding plug-in it runs (the recorder that --record puts in front of a
+// plug-in, or a forwarder under another name run as a plug-in) to load and write nothing outside
+// its own folder, the private folder of the run, whatever its INI file says: a scenario's INI lines
+// must not steer it to a library or a file of the user's. Only its presence counts
+// (platform/paths.h); it is never called.
+ATS_EXPORT int HostConfinesPlugins() { return 1; }
 
 int main(int argc, char** argv) {
     bench::catchInterruptions();
@@ -50,7 +57,7 @@ int main(int argc, char** argv) {
     if (!std::cout.good() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::cerr << "bench: standard output could not be written in full (a full disk, a size limit or "
                      "a closed pipe)\n";
-        status = std::max(status, static_cast<int>(bench::kBadOutput));
+        status = bench::worse(status, bench::kBadOutput);
     }
     return status;
 }

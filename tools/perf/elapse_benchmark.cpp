@@ -130,9 +130,9 @@ void recordedMinute(benchmark::State& run, const char* name, const char* ini) {
         auto library = host::PluginLibrary::open(copy, &openError);
         run.ResumeTiming();
         const bench::ParseResult parsed = bench::parseScenario(text, "run.scn");
-        const bench::Recording replayed = bench::run(parsed.scenario, library->api());
-        frames = replayed.frames.size();
-        if (!bench::check(parsed.scenario, replayed).empty()) run.SkipWithError("the replay differs");
+        frames = static_cast<std::size_t>(parsed.scenario.recording.frames);
+        if (!bench::runAndCheck(parsed.scenario, library->api()).empty())
+            run.SkipWithError("the replay differs");
         run.PauseTiming();
         library.reset();
         run.ResumeTiming();

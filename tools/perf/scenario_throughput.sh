@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Scenario throughput of the bench (a benchmark, not a test): frames per second and peak memory of
-# a 1,000,001-frame closed-loop run, with no outputs and with the CSV and the chart.
+# a 1,000,001-frame closed-loop run, with no outputs and with the CSV and the chart; then of the
+# replay of a recording of that run, made with the recorder in front of the plug-in (make_recording,
+# at a pace the recorder keeps up with: about 95 MB in a temporary folder, not committed).
 # With "10m", the same run with 1 ms frames: 10,000,000 frames, the most one run may have (made
 # from the committed scenario, not committed itself: the CSV alone is 1.4 GB, in a temporary folder).
 # Usage: tools/perf/scenario_throughput.sh [BUILD_DIR] [10m]   (default build/native)
@@ -20,7 +22,7 @@ fi
 measure() {
   local name=$1
   shift
-  /usr/bin/time -v "$bench" --check "$scenario" "$@" >"$out/stdout" 2>"$out/time" || {
+  /usr/bin/time -v "$bench" --check "$@" >"$out/stdout" 2>"$out/time" || {
     cat "$out/stdout" "$out/time"
     exit 1
   }
@@ -30,7 +32,13 @@ measure() {
   awk -v n="$name" -v f=$frames -v s="$seconds" -v kb="$kb" \
     'BEGIN { printf "%-22s %8.2f s  %9.0f frames/s  peak %7.1f MB\n", n, s, f / s, kb / 1024 }'
 }
-measure "no outputs (--check)"
-measure "csv" --csv "$out/run.csv"
-measure "chart" --svg "$out/run.svg"
+measure "no outputs (--check)" "$scenario"
+measure "csv" "$scenario" --csv "$out/run.csv"
+measure "chart" "$scenario" --svg "$out/run.svg"
 ls -l "$out/run.csv" "$out/run.svg" | awk '{ print "  " $5 " bytes  " $9 }'
+[ "${2:-}" = 10m ] && exit 0
+"$build/bin/make_recording" "$scenario" "$out/recording.scn" >/dev/null
+measure "replay (--check)" "$out/recording.scn"
+measure "replay, csv" "$out/recording.scn" --csv "$out/replay.csv"
+measure "replay, chart" "$out/recording.scn" --svg "$out/replay.svg"
+ls -l "$out/recording.scn" | awk '{ print "  " $5 " bytes  " $9 }'

@@ -10,6 +10,7 @@ namespace {
 
 constexpr double kPlotWidth = 900.0;  // pixels of time
 constexpr int kBucketsPerPixel = 2;
+constexpr std::size_t kCallLabel = 24;  // the most of a call's text a label shows
 
 // The readings by name, and how each is read from the vehicle state.
 struct RawReading {
@@ -33,6 +34,7 @@ const RawReading kRawReadings[kRawCount] = {
 }  // namespace
 
 void Range::add(double v) {
+    if (!std::isfinite(v)) return;
     if (!set) {
         first = low = high = last = v;
         set = true;
@@ -69,7 +71,8 @@ void Chart::frame(const FrameRecord& record) {
     State& s = *state_;
     const std::size_t b = s.bucketOf(record.index);
     Bucket& bucket = s.buckets[b];
-    if (!bucket.speed.set) bucket.timeMs = record.timeMs;
+    if (!bucket.filled) bucket.timeMs = record.timeMs;
+    bucket.filled = true;
     s.lastTimeMs = record.timeMs;
     bucket.speed.add(static_cast<double>(record.state.speed));
     bucket.power.add(record.handles.power);
@@ -81,8 +84,9 @@ void Chart::frame(const FrameRecord& record) {
         bucket.raw[static_cast<std::size_t>(raw)].add(kRawReadings[raw].read(record.state));
     for (const Event* event : record.events) {
         if (event->is(frame::Call::DoorOpen) || event->is(frame::Call::DoorClose)) s.doorEvents = true;
-        if (bucket.calls++ == 0) bucket.firstCall = event;
+        if (bucket.calls++ == 0) bucket.firstCall = event->text.substr(0, kCallLabel);
     }
+    bucket.calls += record.unlistedEvents;
     for (std::size_t slot = 0; slot < record.panel.size(); ++slot) {
         if (record.panelWritten[slot] || s.panel.count(slot)) {
             auto& ranges = s.panel[slot];

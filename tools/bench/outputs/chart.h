@@ -40,7 +40,8 @@ private:
 
 // ---- What the drawing reads (outputs/chart.cpp keeps it, outputs/chart_draw.cpp draws it) ----
 
-// A value's first, lowest, highest and last value in a bucket.
+// A value's first, lowest, highest and last value in a bucket. A value that is not finite (a NaN
+// or an infinity a recording may give) is left out: drawn, it would make the whole line vanish.
 struct Range {
     double first = 0.0, low = 0.0, high = 0.0, last = 0.0;
     bool set = false;
@@ -53,13 +54,15 @@ enum Raw { RawSpeed, RawBc, RawMr, RawEr, RawBp, RawSap, RawCurrent, RawCurrentA
 enum SoundMark : std::uint8_t { MarkOnce = 1, MarkStop = 2, MarkLoop = 4 };
 
 struct Bucket {
+    bool filled = false;      // a frame fell in it
     std::int32_t timeMs = 0;  // the first frame's
     Range speed;
     Range power, brake, driverPower, driverBrake;
     bool doorsOpen = false;
     std::array<Range, kRawCount> raw;
-    std::uint32_t calls = 0;
-    const Event* firstCall = nullptr;
+    std::int64_t calls = 0;
+    // The first call's text, kept: a recording's calls live only as long as their frame.
+    std::string firstCall;
 };
 
 struct Chart::State {

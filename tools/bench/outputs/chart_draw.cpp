@@ -212,7 +212,7 @@ void listRows(const Chart::State& s, Layout& l) {
 
 Layout layOut(const Chart::State& s) {
     Layout l;
-    while (l.count < s.buckets.size() && s.buckets[l.count].speed.set) ++l.count;
+    while (l.count < s.buckets.size() && s.buckets[l.count].filled) ++l.count;
     scaleSpeedAndNotches(s, l);
     listRows(s, l);
     double y = 60.0;
@@ -257,7 +257,9 @@ void drawHead(Canvas& c, const Chart::State& s, const Layout& l,
     c.text(8, 22, clip(shown(scenario.title.empty() ? scenario.plugin : scenario.title, kMaxShownName), 110),
            "font-size=\"16\" font-weight=\"bold\"");
     std::string status = clip(shownName(scenario.file), 60) + " - plug-in " + scenario.plugin + ", " +
-                         std::to_string(s.frames) + " frames of " + std::to_string(scenario.stepMs) + " ms";
+                         std::to_string(s.frames) +
+                         (scenario.isReplay() ? " recorded frames, mostly " : " frames of ") +
+                         std::to_string(scenario.stepMs) + " ms" + (scenario.isReplay() ? " apart" : "");
     if (!results.empty()) {
         status += failed ? " - " + std::to_string(failed) + " of " + std::to_string(results.size()) +
                                " expectation(s) failed"
@@ -295,10 +297,16 @@ void drawSpeed(Canvas& c, const Chart::State& s, const Layout& l) {
         return fixed(l.speedTop + l.speedHeight - (v - l.speedLow) / span * l.speedHeight, 1);
     };
     c.out << "<path fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"2\" stroke-linejoin=\"round\" d=\"";
+    bool gap = true;  // before the first finite speed, or after a bucket without one
     for (std::size_t i = 0; i < l.count; ++i) {
         const Range& r = s.buckets[i].speed;
+        if (!r.set) {
+            gap = true;
+            continue;
+        }
         const std::string bx = fixed(c.x(s.buckets[i].timeMs), 1);
-        c.out << (i == 0 ? "M" : " L") << bx << ' ' << sy(r.first);
+        c.out << (gap ? (i == 0 ? "M" : " M") : " L") << bx << ' ' << sy(r.first);
+        gap = false;
         if (r.low < r.high) c.out << " L" << bx << ' ' << sy(r.low) << " L" << bx << ' ' << sy(r.high);
         if (r.last != r.first || r.low < r.high) c.out << " L" << bx << ' ' << sy(r.last);
     }
@@ -356,7 +364,7 @@ void drawCalls(Canvas& c, const Chart::State& s, const Layout& l) {
         if (b.calls == 0) continue;
         const double cx = c.x(b.timeMs);
         c.line(cx, l.callsTop, cx, l.callsTop + l.callsHeight, "stroke=\"#888\" stroke-width=\"1\"");
-        std::string label = clip(b.firstCall->text, 24);
+        std::string label = clip(b.firstCall, 24);
         if (b.calls > 1) label += " +" + std::to_string(b.calls - 1);
         const int row = callRows.place(cx + 3, label);
         if (row >= 0) c.text(cx + 3, l.callsTop + 12.0 + 15.0 * row, label, "class=\"tick halo\"");

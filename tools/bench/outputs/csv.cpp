@@ -139,6 +139,7 @@ void CsvLog::frame(const FrameRecord& record) {
     s.soundWritten |= record.soundWritten;
     s.calls.clear();
     for (const Event* event : record.events) s.calls += (s.calls.empty() ? "" : "; ") + event->text;
+    if (record.unlistedEvents > 0) s.calls += "; and " + std::to_string(record.unlistedEvents) + " more";
     SpillRow row{};
     row.timeMs = record.timeMs;
     row.changes = static_cast<std::uint32_t>(s.changes.size());

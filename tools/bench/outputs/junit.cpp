@@ -47,7 +47,9 @@ void writeCase(std::ostream& out, const Outcome& o) {
     }
     std::string body;
     for (const std::string& m : o.messages) body += m + "\n";
-    const char* element = o.status == kFailed ? "failure" : "error";
+    // A replay of an incomplete recording matched what it holds, but not a whole session: a failure
+    // of the scenario, not an error of the run.
+    const char* element = o.status == kFailed || o.status == kIncomplete ? "failure" : "error";
     out << ">\n      <" << element << " message=\"" << xmlEscaped(o.summary) << "\">" << xmlEscaped(body)
         << "</" << element << ">\n    </testcase>\n";
 }
@@ -58,8 +60,8 @@ void writeJunit(std::ostream& out, const std::vector<Outcome>& outcomes) {
     int failures = 0, errors = 0;
     double seconds = 0.0;
     for (const Outcome& o : outcomes) {
-        failures += o.status == kFailed;
-        errors += o.status != kFailed && o.status != kPassed;
+        failures += o.status == kFailed || o.status == kIncomplete;
+        errors += o.status != kFailed && o.status != kIncomplete && o.status != kPassed;
         seconds += o.seconds;
     }
     char time[32];

@@ -14,6 +14,7 @@
 #include "tools/bench/check/checker.h"
 #include "tools/bench/check/ini_check.h"
 #include "tools/bench/parse/scenario.h"
+#include "tools/bench/run/private_run.h"
 #include "tools/bench/run/record.h"
 
 namespace bench {
@@ -23,6 +24,7 @@ struct RunInfo {
     const Scenario& scenario;
     std::int64_t frames;                // how many the run has
     std::vector<MeterSlot> meterSlots;  // panel slots that show a reading of the vehicle's
+    std::string library;                // the plug-in's library
 };
 
 // What became of one scenario, for the reports over many.
@@ -42,6 +44,11 @@ public:
     // After the last frame: what the run left, and the checks' results. A BenchError it throws
     // says why the output could not be made; the caller names the output.
     virtual void write(std::ostream& out, const RunEnd& end, const Checker& checker) = 0;
+    // What the output puts in front of the plug-in for the run (the recorder, for --record); null
+    // for the others.
+    virtual const InFront* inFront() const { return nullptr; }
+    // After write(): why what it wrote is incomplete, for the run's summary; empty when it is whole.
+    virtual std::string incomplete() const { return {}; }
 };
 
 // A row of the registry.

@@ -6,6 +6,7 @@ namespace bench {
 // Defined in the output's own file.
 std::unique_ptr<FrameOutput> makeCsv(const RunInfo& run);                  // outputs/csv.cpp
 std::unique_ptr<FrameOutput> makeChart(const RunInfo& run);                // outputs/chart.cpp
+std::unique_ptr<FrameOutput> makeRecording(const RunInfo& run);            // outputs/recording_file.cpp
 void writeJunit(std::ostream& out, const std::vector<Outcome>& outcomes);  // outputs/junit.cpp
 
 namespace {
@@ -14,6 +15,10 @@ const OutputKind kOutputKinds[] = {
     {"--csv", "csv", "csv", "write every frame to FILE (one scenario)", makeCsv, nullptr},
     {"--svg", "chart", "chart", "write a chart to FILE, which opens in a browser (one scenario)", makeChart,
      nullptr},
+    {"--record", "recording", "recording",
+     "run the scenario with the recorder in front of its plug-in, and write\nthe recording to FILE (one "
+     "scenario)",
+     makeRecording, nullptr},
     {"--junit", "JUnit report", nullptr, "write a JUnit XML report of every scenario to FILE", nullptr,
      writeJunit},
 };

@@ -26,6 +26,8 @@ std::string join(const std::vector<std::string>& items, const char* separator) {
 }
 
 std::string clockText(std::int32_t ms) {
+    // A recording's clock is whatever the host gave: one before midnight is no time of day.
+    if (ms < 0) return std::to_string(ms) + " ms";
     char text[32];
     std::snprintf(text, sizeof text, "%d:%02d:%02d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60);
     if (ms % 1000 == 0) return text;
@@ -222,6 +224,21 @@ struct Timeline::State {
         if (!soundTexts.empty()) rows.emplace_back("sound", join(soundTexts, ", "));
     }
 
+    std::string hostText(const HostChanges& host) const {
+        std::vector<std::string> texts;
+        for (const auto& [slot, value] : host.panel)
+            texts.push_back("panel " + rowSlot(scenario, true, static_cast<std::size_t>(slot)) + "=" +
+                            std::to_string(value));
+        for (const auto& [slot, value] : host.sound)
+            texts.push_back("sound " + rowSlot(scenario, false, static_cast<std::size_t>(slot)) + " " +
+                            soundName(value));
+        return join(texts, ", ");
+    }
+    // A panel slot the host set is where the plug-in's next change starts from.
+    void hostChanged(const HostChanges& host) {
+        for (const auto& [slot, value] : host.panel) panel[static_cast<std::size_t>(slot)] = value;
+    }
+
     void print(const FrameRecord& record, const Rows& rows) {
         char head[64];
         std::snprintf(head, sizeof head, "%8.3f  %6.1f  ", static_cast<double>(record.timeMs) / 1000.0,
@@ -239,8 +256,14 @@ struct Timeline::State {
 Timeline::Timeline(std::ostream& out, const Scenario& scenario, const TimelineOptions& options)
     : state_(std::make_unique<State>(out, scenario, options)) {
     out << shown(scenario.title.empty() ? scenario.plugin : scenario.title, kMaxShownName) << "\n";
-    out << shownName(scenario.file) << ": plug-in " << scenario.plugin << ", " << scenario.stepMs
-        << " ms frames, 0 to " << fixed(static_cast<double>(scenario.endMs) / 1000.0, 1) << " s, clock from "
+    out << shownName(scenario.file) << ": plug-in " << scenario.plugin << ", ";
+    // A recording's frames come as the host made them: its step is the one most of them took.
+    if (scenario.isReplay())
+        out << "a recording of " << scenario.recording.frames << " frames, mostly " << scenario.stepMs
+            << " ms apart";
+    else
+        out << scenario.stepMs << " ms frames";
+    out << ", 0 to " << fixed(static_cast<double>(scenario.endMs) / 1000.0, 1) << " s, clock from "
         << clockText(scenario.clockMs) << "\n\n";
     out << "  time s    km/h\n";
 }
@@ -258,8 +281,14 @@ void Timeline::frame(const FrameRecord& record) {
     if (!record.events.empty() && (!s.options.filtered || s.options.calls)) {
         std::string calls;
         for (const Event* event : record.events) calls += (calls.empty() ? "" : ", ") + event->text;
+        if (record.unlistedEvents > 0) calls += ", and " + std::to_string(record.unlistedEvents) + " more";
         rows.emplace_back("calls", calls);
     }
+    // What the host itself changed in its arrays before the frame (a recording's): routine, such as
+    // a sound played once set back to keep, so shown with every other change.
+    if (record.host != nullptr && s.options.level == TimelineOptions::Level::Verbose && !s.options.filtered)
+        rows.emplace_back("host", s.hostText(*record.host));
+    if (record.host != nullptr) s.hostChanged(*record.host);
     s.handleRow(record, first, rows);
     s.slotRows(record, first, inRange, rows);
     if (!inRange || rows.empty()) return;

@@ -4,7 +4,10 @@
 #include "tools/bench/parse/scenario.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "tools/bench/parse/statements.h"
@@ -16,16 +19,6 @@ std::string secondsText(std::int64_t ms) {
     std::ostringstream text;
     text << static_cast<double>(ms) / 1000.0 << " s";
     return text.str();
-}
-
-// Says why text is no scenario at all (binary, or UTF-16), or returns an empty string.
-std::string notTextProblem(const std::string& text) {
-    if (text.size() >= 2 &&
-        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
-        return "not a text file: it is UTF-16; save it as UTF-8";
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos) return "not a text file (a zero byte at byte " + std::to_string(nul) + ")";
-    return {};
 }
 
 // The frame that an event timed at timeMs reaches: the first frame at or after it.
@@ -44,48 +37,149 @@ std::string stateOf(const Event& event) {
         case EventKind::SetClock:
             return "clock";
         case EventKind::Call:
+        case EventKind::KeyState:  // a recording's, never timed
+        case EventKind::Note:
             break;
     }
     return {};
 }
 
-std::string trimmedLine(const std::string& text) {
-    std::string copy = withoutComment(text);
-    const std::size_t last = copy.find_last_not_of(" \t");
-    return last == std::string::npos ? std::string() : copy.substr(0, last + 1);
+std::string_view trimmedLine(std::string_view text) {
+    const std::size_t last = text.find_last_not_of(" \t");
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
 // An INI line is taken as written, '#' and all: "ini" and one blank, then the line.
-bool takeIniLine(Scenario& scenario, const std::string& raw, int line) {
+bool takeIniLine(Scenario& scenario, std::string_view raw, int line) {
     const std::size_t start = raw.find_first_not_of(" \t");
-    if (start == std::string::npos || raw.compare(start, 3, "ini") != 0 ||
+    if (start == std::string_view::npos || raw.compare(start, 3, "ini") != 0 ||
         (raw.size() != start + 3 && raw[start + 3] != ' ' && raw[start + 3] != '\t'))
         return false;
     scenario.hasIni = true;
     scenario.iniLines.push_back(line);
-    scenario.ini += (raw.size() > start + 4 ? raw.substr(start + 4) : std::string()) + "\r\n";
+    if (raw.size() > start + 4) scenario.ini.append(raw.substr(start + 4));
+    scenario.ini += "\r\n";
     return true;
 }
 
-// Reads every line; returns the number of the last one (1 for an empty file, as an editor shows it).
-int readLines(const std::string& input, Scenario& scenario, Seen& seen, Diagnostics& diagnostics) {
-    // A byte-order mark, as some Windows editors write at the start of a UTF-8 file, is no text.
-    const bool bom = input.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    std::istringstream in(bom ? input.substr(3) : input);
-    std::string raw;
-    int line = 0;
-    while (std::getline(in, raw)) {
-        ++line;
-        if (diagnostics.stopped()) break;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        if (takeIniLine(scenario, raw, line)) continue;
-        try {
-            parseLine(scenario, seen, raw, line);
-        } catch (const BenchError& error) {
-            diagnostics.add(line, error.lines().front() + " in " + quoted(trimmedLine(raw)));
+// What the reading of the lines keeps between them.
+struct Reading {
+    Scenario& scenario;
+    Seen& seen;
+    Diagnostics& diagnostics;
+    RecordingScan scan;
+    std::vector<std::string_view> words;
+    std::uint64_t setUpBytes = 0;  // the bytes of the lines of the scenario form
+    std::uint64_t kept = 0;        // the bytes up to the end of the last line read (not a torn one)
+    bool refused = false;          // the file is refused whole: no check of the whole follows
+};
+
+// Why the first line shows a file that is no scenario at all (UTF-16), or "".
+std::string notTextStart(std::string_view first) {
+    if (first.size() >= 2 &&
+        ((first[0] == '\xFF' && first[1] == '\xFE') || (first[0] == '\xFE' && first[1] == '\xFF')))
+        return "not a text file: it is UTF-16; save it as UTF-8";
+    return {};
+}
+
+// A file refused whole (binary, UTF-16, too large): one error instead of what its lines gave.
+void refuseWhole(Reading& r, const std::string& why) {
+    r.diagnostics.lines().clear();
+    r.diagnostics.add(0, why);
+    r.refused = true;
+}
+
+// The first version's recorder marks records it lost with a comment ("# 17 record(s) lost here:
+// ..."): counted, so that what made the recording can say so.
+void countFirstVersionLoss(RecordingInfo& recording, std::string_view line) {
+    constexpr std::string_view mark = " record(s) lost here";
+    if (recording.version >= 2 || !line.starts_with("# ") || line.find(mark) == std::string_view::npos)
+        return;
+    std::uint64_t count = 0;
+    const auto result = std::from_chars(line.data() + 2, line.data() + line.size(), count);
+    if (result.ec != std::errc() ||
+        std::string_view(result.ptr, line.data() + line.size()).rfind(mark, 0) != 0)
+        return;
+    recording.lost += count;
+}
+
+// One line of the file, which starts at byte `start`; false when the reading stops.
+bool readLine(Reading& r, std::string_view line, int number, std::uint64_t start) {
+    if (number == 1) {
+        // A byte-order mark, as some Windows editors write at the start of a UTF-8 file, is no text.
+        if (line.starts_with("\xEF\xBB\xBF")) {
+            line.remove_prefix(3);
+            start += 3;
+        }
+        if (const std::string problem = notTextStart(line); !problem.empty()) {
+            refuseWhole(r, problem);
+            return false;
         }
     }
-    return std::max(line, 1);
+    if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
+        refuseWhole(r, "not a text file (a zero byte at byte " + std::to_string(start + nul) + ")");
+        return false;
+    }
+    Scenario& scenario = r.scenario;
+    splitWords(line, r.words);
+    const bool recordingLine = !r.words.empty() && isRecordingWord(r.words[0]);
+    if (recordingLine) {
+        if (!r.scan.add(r.words, line, number)) {
+            r.refused = true;
+            return false;
+        }
+    } else {
+        const bool ini = takeIniLine(scenario, line, number);
+        if (!ini && r.words.empty()) {
+            countFirstVersionLoss(scenario.recording, line);
+            return true;
+        }
+        r.scan.setUpLine(number);
+        r.setUpBytes += line.size() + 1;
+        if (!ini) {
+            try {
+                parseLine(scenario, r.seen, std::string(line), number);
+            } catch (const BenchError& error) {
+                r.diagnostics.add(number, error.lines().front() + " in " + quoted(trimmedLine(line)));
+            }
+        }
+    }
+    // The lines of the scenario form are held: a recording's may take less than a written scenario.
+    if (r.setUpBytes > (scenario.isReplay() ? kMaxRecordingSetUpBytes : kMaxScenarioBytes)) {
+        refuseWhole(r, scenario.isReplay()
+                           ? "its lines other than the recording's statements (title, plugin, "
+                             "ini ...) take more than 16 MiB: not a recording"
+                           : "larger than 64 MB: not a scenario");
+        return false;
+    }
+    return !r.diagnostics.stopped();
+}
+
+// Reads every line; returns the number of the last one (1 for an empty file, as an editor shows it).
+int readLines(LineReader& reader, Reading& r, const std::function<void(std::uint64_t)>& progress) {
+    std::string_view line;
+    for (;;) {
+        const LineReader::Result got = reader.next(line);
+        if (got == LineReader::Result::End) break;
+        if (got == LineReader::Result::TooLong) {
+            r.diagnostics.add(reader.number() + 1, "a line longer than 1 MiB: not a scenario");
+            r.refused = true;
+            return reader.number() + 1;
+        }
+        if (got == LineReader::Result::Failed) throw BenchError(kBadInput, reader.error());
+        const int number = reader.number();
+        if (progress && number % 4096 == 0) progress(reader.consumed());
+        // In a recording of the second version a last line without its ending is the torn end of
+        // an interrupted write: not read.
+        if (reader.torn() && r.scan.dropsTornLine()) {
+            r.scenario.recording.tornLine = number;
+            break;
+        }
+        const std::uint64_t start = r.kept;
+        r.kept = reader.consumed();
+        if (!readLine(r, line, number, start)) break;
+    }
+    return std::max(reader.number(), 1);
 }
 
 // Every event must reach the plug-in: it is made before the first frame at or after its time, so
@@ -168,11 +262,26 @@ void checkModel(const Scenario& scenario, const Seen& seen, Diagnostics& diagnos
 }
 
 // The checks that need the whole file. What is missing is reported at the last line.
+// A recording: nothing of the written form's timing beside it; its end is its last frame, its step
+// its most common one and its clock its first frame's.
+void finishRecording(Scenario& scenario, RecordingScan& scan, int lastLine, Diagnostics& diagnostics) {
+    RecordingInfo& recording = scenario.recording;
+    scan.finish(lastLine);
+    bool timed = !scenario.events.empty() || !scenario.expectations.empty() || scenario.model.enabled;
+    for (const auto& keyframes : scenario.keyframes) timed = timed || !keyframes.empty();
+    if (timed)
+        diagnostics.add(recording.firstLine,
+                        "a recording (call, keys, frame) takes no keyframes, events, 'expect' or model");
+    scenario.endMs = scan.lastTimeMs();
+    scenario.stepMs = std::max(recording.stepMs, 1);
+    scenario.clockMs = recording.firstClock;
+}
+
 void checkWhole(Scenario& scenario, const Seen& seen, int lastLine, Diagnostics& diagnostics) {
     if (!seen.plugin) diagnostics.add(lastLine, "expected a 'plugin NAME' line");
     // A refused end line, or a recording (whose last frame ends it), needs no other end line.
-    if (!seen.endWritten && !seen.replay) diagnostics.add(lastLine, "expected an 'end TIME' line");
-    finishReplay(scenario, diagnostics);
+    if (!seen.endWritten && !scenario.isReplay()) diagnostics.add(lastLine, "expected an 'end TIME' line");
+    if (scenario.isReplay()) return;
     if (seen.end && scenario.endMs / scenario.stepMs + 1 > kMaxFrames) {
         diagnostics.add(seen.end, "the run has " + std::to_string(scenario.endMs / scenario.stepMs + 1) +
                                       " frames, more than " + std::to_string(kMaxFrames) +
@@ -200,25 +309,39 @@ bool isBarePluginName(const std::string& name) {
                            c == '-' || c == '_' || c == '.';
         if (!plain) return false;
     }
+    // Windows takes CON, NUL, COM1 and the like, whatever follows the first dot, for its devices.
+    std::string stem = name.substr(0, name.find('.'));
+    for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    const bool numbered = stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+                          stem[3] >= '0' && stem[3] <= '9';
+    if (numbered || stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return false;
     return name.find("..") == std::string::npos;
 }
 
-ParseResult parseScenario(const std::string& input, const std::string& file) {
+ParseResult readScenario(LineReader& reader, const std::string& file,
+                         const std::function<void(std::uint64_t)>& progress) {
     ParseResult result;
     Scenario& scenario = result.scenario;
     scenario.file = file;
     Diagnostics diagnostics(file);
-    const std::string problem = notTextProblem(input);
-    if (!problem.empty()) {
-        diagnostics.add(0, problem);
-        result.errors = std::move(diagnostics.lines());
-        return result;
-    }
     Seen seen;
-    const int lastLine = readLines(input, scenario, seen, diagnostics);
-    if (!diagnostics.stopped()) checkWhole(scenario, seen, lastLine, diagnostics);
+    Reading reading{scenario, seen, diagnostics, RecordingScan(scenario.recording, diagnostics), {}};
+    const int lastLine = readLines(reader, reading, progress);
+    if (!diagnostics.stopped() && !reading.refused) {
+        if (scenario.isReplay()) finishRecording(scenario, reading.scan, lastLine, diagnostics);
+        checkWhole(scenario, seen, lastLine, diagnostics);
+    }
+    scenario.recording.input.bytes = reading.kept;
     result.stopped = diagnostics.stopped();
     result.errors = std::move(diagnostics.lines());
+    return result;
+}
+
+ParseResult parseScenario(const std::string& text, const std::string& file) {
+    auto held = std::make_shared<const std::string>(text);
+    LineReader reader(*held);
+    ParseResult result = readScenario(reader, file);
+    if (result.scenario.isReplay()) result.scenario.recording.input.text = std::move(held);
     return result;
 }
 

@@ -1,14 +1,19 @@
 // A scenario: what the bench feeds a plug-in frame by frame, and what it expects back. The parser
-// is pure (text in, scenario or FILE:LINE messages out); docs/scenarios.md describes the format.
+// is pure (lines in, scenario or FILE:LINE messages out); docs/scenarios.md describes the format.
+// A recording (the replay form) is checked line by line and counted, never held: its frames are
+// read again as it runs (run/replayed.cpp).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/host.h"
 #include "tools/bench/error.h"
+#include "tools/bench/parse/lines.h"
 #include "tools/bench/parse/replay.h"
 #include "tools/bench/vocabulary.h"
 
@@ -21,12 +26,15 @@ struct Keyframe {
 };
 
 // What the bench does between frames, before the first frame at or after the event's time: a call
-// into the plug-in, a key of the keyboard it reads, or a jump of the clock.
+// into the plug-in, a key of the keyboard it reads, or a jump of the clock. A recording's replay
+// makes the same kinds of event as it reads them.
 enum class EventKind {
     Call,
     KeyboardDown,  // a key held on the keyboard the plug-in reads (virtual-key code in value)
     KeyboardUp,
     SetClock,  // not a call: the clock jumps so that this time reads `value` ms
+    KeyState,  // a recording's key: `value` the key, call.values[0] its state byte
+    Note,      // nothing is done: a mark in the timeline (a recording's lost records)
 };
 
 struct Event {
@@ -97,15 +105,21 @@ struct Scenario {
     TrainModel model;
     std::array<SlotLabel, frame::kSlotCount> panelLabels;
     std::array<SlotLabel, frame::kSlotCount> soundLabels;
-    Replay replay;                   // a recording: calls and exact frames instead of keyframes and events
-    std::vector<Event> replayCalls;  // the recording's calls, as the timeline and chart show them
+    // A recording: calls and exact frames instead of keyframes and events. For a recording the
+    // end is its last frame's time, the step its most common one and the clock its first frame's.
+    RecordingInfo recording;
 
-    bool isReplay() const { return !replay.steps.empty(); }
+    bool isReplay() const { return recording.version > 0; }
 };
 
 // The most frames one run may have. The bench streams the frames, so this bounds the time a run
 // takes (a few minutes at most), not its memory.
 inline constexpr std::int64_t kMaxFrames = 10000000;
+
+// The most a written scenario may take, and the most of a recording's lines that are not its own
+// statements (title, plugin, ini ...): far beyond any hand-written one, small enough to hold.
+inline constexpr std::uint64_t kMaxScenarioBytes = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kMaxRecordingSetUpBytes = std::uint64_t{16} << 20;
 
 struct ParseResult {
     Scenario scenario;
@@ -124,6 +138,20 @@ inline constexpr std::int32_t kMaxNotches = 100;
 // opening a scenario never loads a library from elsewhere.
 bool isBarePluginName(const std::string& name);
 
+// The forwarding plug-in (the recorder, the chain) that a library name or file name stands for,
+// letter case aside ("recorder", "Recorder.dll"), or null. A forwarder loads and writes the files
+// its INI file names, so a scenario, whose INI lines would become that file, may not run one.
+const char* forwarderNamed(std::string_view name);
+// The refusal of a forwarder as the plug-in to run, with what to do instead.
+std::string forwarderRefused(const char* forwarder);
+
+// Reads a scenario from the reader, line by line. `progress`, when given, is called every few
+// thousand lines with the bytes read so far, and may throw to stop the reading. A recording's
+// input (where its run reads it again) is left for the caller to set, but for its length.
+ParseResult readScenario(LineReader& reader, const std::string& file,
+                         const std::function<void(std::uint64_t)>& progress = {});
+
+// A scenario held in memory; a recording's run reads its own copy of the text.
 ParseResult parseScenario(const std::string& text, const std::string& file);
 
 // The value of a channel at a time: linear between keyframes, the first value before the first

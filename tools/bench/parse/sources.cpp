@@ -7,49 +7,79 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "tools/bench/error.h"
 #include "tools/bench/process.h"
 #include "tools/bench/run/private_run.h"
+#include "tools/host/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace bench {
 namespace {
 
-// The largest scenario read: far beyond any hand-written one, small enough to hold.
-constexpr std::size_t kMaxScenarioBytes = 64u << 20;
+// Standard input, or a pipe, is kept in a file as it is read, for a recording's second reading; up
+// to this much, far beyond any recording of the most frames a run may have.
+constexpr std::uint64_t kMaxSpooled = std::uint64_t{16} << 30;
 
-std::string readSource(const Source& source) {
-    std::FILE* in = stdin;
+// Where a source's bytes come from: a file read in place, or a stream kept in a file as it is read.
+struct Input {
+    // The folder first, so that it goes after the file in it is closed (Windows removes no folder
+    // that holds an open file).
+    std::shared_ptr<host::TempFolder> spool;  // the folder of the kept file
+    std::shared_ptr<std::FILE> file;          // the file read, or the file the stream is kept in
+    std::FILE* stream = nullptr;              // the stream, when it is kept
+    std::shared_ptr<std::FILE> streamOwner;   // closes it, unless it is standard input
+    std::uint64_t size = 0;                   // the file's size, for progress; 0 when unknown
+};
+
+std::shared_ptr<std::FILE> opened(std::FILE* file) {
+    return std::shared_ptr<std::FILE>(file, [](std::FILE* f) { std::fclose(f); });
+}
+
+// Opens the source: a regular file as it is; standard input, a pipe or a device through a file in
+// a temporary folder of its own, which keeps what is read.
+Input openSource(const Source& source) {
+    Input input;
+    std::error_code failed;
     if (!source.path.empty()) {
-        std::error_code failed;
-        if (!fs::exists(platform::filePath(source.path), failed))
-            throw BenchError(kBadInput, "no scenario file " + quoted(source.path));
-        in = platform::openFile(source.path, "rb");
-        if (in == nullptr) {
+        const fs::path path = platform::filePath(source.path);
+        if (!fs::exists(path, failed)) throw BenchError(kBadInput, "no scenario file " + quoted(source.path));
+        if (source.listed && !fs::is_regular_file(path, failed)) {
+            throw BenchError(kBadInput,
+                             shownName(source.path) +
+                                 ": not a regular file (a pipe, a device, or a link to one): not read");
+        }
+        std::FILE* file = platform::openFile(source.path, "rb");
+        if (file == nullptr) {
             throw BenchError(kBadInput, "cannot read the scenario " + shownName(source.path) + ": " +
                                             std::strerror(errno));
         }
+        if (fs::is_regular_file(path, failed)) {
+            input.file = opened(file);
+            input.size = fs::file_size(path, failed);
+            return input;
+        }
+        input.stream = file;
+        input.streamOwner = opened(file);
     } else {
         binaryStdin();
+        input.stream = stdin;
     }
-    std::string text;
-    char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-        text.append(chunk, got);
-        if (text.size() > kMaxScenarioBytes) break;
+    try {
+        input.spool = std::make_shared<host::TempFolder>("bench-input");
+    } catch (const std::exception& error) {
+        throw BenchError(kBadOutput,
+                         std::string("no temporary folder to keep the input in: ") + error.what());
     }
-    const bool failed = std::ferror(in) != 0;
-    if (in != stdin) std::fclose(in);
-    checkInterrupted();
-    if (failed) throw BenchError(kBadInput, "cannot read the scenario " + shownName(source.name));
-    if (text.size() > kMaxScenarioBytes) {
-        throw BenchError(kBadInput, shownName(source.name) + ": larger than " +
-                                        std::to_string(kMaxScenarioBytes >> 20) + " MB: not a scenario");
+    std::FILE* kept = platform::openFile(input.spool->file("input.scn"), "w+b");
+    if (kept == nullptr) {
+        throw BenchError(kBadOutput,
+                         std::string("cannot keep the input in a temporary file: ") + std::strerror(errno));
     }
-    return text;
+    input.file = opened(kept);
+    return input;
 }
 
 }  // namespace
@@ -79,20 +109,59 @@ std::vector<Source> expandSources(const std::vector<std::string>& given) {
                              "cannot list the folder " + shownName(item) + ": " + failed.message());
         if (files.empty()) throw BenchError(kBadInput, "no .scn files in the folder " + shownName(item));
         std::sort(files.begin(), files.end());
-        for (const std::string& file : files) sources.push_back({file, file});
+        for (const std::string& file : files) sources.push_back({file, file, true});
     }
     return sources;
 }
 
-Prepared prepare(const Source& source, const std::string& pluginPath, std::ostream& warnings) {
-    const std::string text = readSource(source);
-    ParseResult parsed = parseScenario(text, source.name);
+ParseResult readSource(const Source& source, const ReadProgress& progress) {
+    Input input = openSource(source);
+    const bool kept = input.stream != nullptr;
+    std::unique_ptr<LineReader> reader =
+        kept ? std::make_unique<LineReader>(input.stream, kMaxSpooled, input.file.get())
+             : std::make_unique<LineReader>(input.file.get());
+    ParseResult parsed;
+    try {
+        parsed = readScenario(*reader, source.name, [&](std::uint64_t bytes) {
+            checkInterrupted();
+            if (progress) progress(bytes, input.size);
+        });
+    } catch (const BenchError& error) {
+        throw BenchError(error.status(),
+                         "cannot read the scenario " + shownName(source.name) + ": " + error.lines().front());
+    }
+    checkInterrupted();
+    if (kept && reader->consumed() >= kMaxSpooled) {
+        throw BenchError(kBadInput, shownName(source.name) + ": more than " +
+                                        std::to_string(kMaxSpooled >> 30) +
+                                        " GiB: save a recording this long to a file, and name the file");
+    }
+    // A recording is read again as it runs: from the file it was read from, or the one it was kept in.
+    if (kept && std::fflush(input.file.get()) != 0)
+        throw BenchError(kBadOutput,
+                         std::string("cannot keep the input in a temporary file: ") + std::strerror(errno));
+    if (parsed.scenario.isReplay()) {
+        parsed.scenario.recording.input.file = std::move(input.file);
+        parsed.scenario.recording.input.spool = std::move(input.spool);
+    }
+    return parsed;
+}
+
+Prepared prepare(const Source& source, const std::string& pluginPath, std::ostream& warnings,
+                 const ReadProgress& progress) {
+    ParseResult parsed = readSource(source, progress);
     if (!parsed.errors.empty()) {
         std::vector<std::string> lines = std::move(parsed.errors);
         const std::string count = std::to_string(lines.size()) + (parsed.stopped ? " or more" : "");
         lines.push_back("bench: " + count + " error(s) in " + shownName(source.name) +
                         (parsed.stopped ? " (stopped reading)" : "") + "; nothing was run");
         throw BenchError(kBadInput, std::move(lines));
+    }
+    if (!pluginPath.empty()) {
+        if (const char* forwarder =
+                forwarderNamed(platform::utf8Path(platform::filePath(pluginPath).filename())))
+            throw BenchError(kBadInput,
+                             "--plugin " + shownName(pluginPath) + ": " + forwarderRefused(forwarder));
     }
     Scenario& scenario = parsed.scenario;
     for (const std::string& warning :

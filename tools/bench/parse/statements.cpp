@@ -82,8 +82,10 @@ void numberCall(const Timed& t) {
     t.expect(2, call == frame::Call::HornBlow    ? " NUMBER"
                 : call == frame::Call::SetSignal ? " ASPECT"
                                                  : " NOTCH");
-    Event e = t.event(call, std::string(frame::callInfo(call).name) + " " + t.word(1));
-    e.call.values[0] = parseInt(t.word(1), what);
+    const std::int32_t value = parseInt(t.word(1), what);
+    // The text from the value, not the word: "0003" is shown as 3.
+    Event e = t.event(call, std::string(frame::callInfo(call).name) + " " + std::to_string(value));
+    e.call.values[0] = value;
     t.add(std::move(e));
 }
 
@@ -91,9 +93,10 @@ void keyboard(const Timed& t) {
     t.expect(3, " KEY down|up");
     const std::string& how = t.word(2);
     if (how != "down" && how != "up") refuse("expected 'down' or 'up', got " + quoted(how));
-    Event e = t.event(frame::Call::Load, "key " + t.word(1) + " " + how);
+    const std::int32_t key = parseKey(t.word(1));
+    Event e = t.event(frame::Call::Load, keyText(key, how == "down" ? 0x80 : 0x00));
     e.kind = how == "down" ? EventKind::KeyboardDown : EventKind::KeyboardUp;
-    e.value = parseKey(t.word(1));
+    e.value = key;
     t.add(std::move(e));
 }
 
@@ -102,9 +105,10 @@ void hostKey(const Timed& t) {
     const std::string& how = t.word(2);
     if (how != "down" && how != "up") refuse("expected 'down' or 'up', got " + quoted(how));
     const bool down = how == "down";
-    Event e =
-        t.event(down ? frame::Call::KeyDown : frame::Call::KeyUp, (down ? "KeyDown " : "KeyUp ") + t.word(1));
-    e.call.values[0] = parseInt(t.word(1), "a key number");
+    const std::int32_t key = parseInt(t.word(1), "a key number");
+    Event e = t.event(down ? frame::Call::KeyDown : frame::Call::KeyUp,
+                      (down ? "KeyDown " : "KeyUp ") + std::to_string(key));
+    e.call.values[0] = key;
     t.add(std::move(e));
 }
 
@@ -134,7 +138,7 @@ void initialize(const Timed& t) {
 
 void clockJump(const Timed& t) {
     t.expect(2, " H:MM:SS");
-    Event e = t.event(frame::Call::Load, "clock set to " + t.word(1));
+    Event e = t.event(frame::Call::Load, "clock set to " + shown(t.word(1), 20));
     e.kind = EventKind::SetClock;
     e.value = parseClock(t.word(1));
     t.add(std::move(e));
@@ -285,6 +289,8 @@ void parseTitle(LineContext& c, Seen&) {
 void parsePlugin(LineContext& c, Seen& seen) {
     expectCount(c.words, 2, "plugin NAME");
     if (seen.plugin) refuse("the plug-in is already named on line " + std::to_string(seen.plugin));
+    seen.plugin = c.line;  // refused or not, the line is there: no "expected a 'plugin NAME' line"
+    if (const char* forwarder = forwarderNamed(c.words[1])) refuse(forwarderRefused(forwarder));
     if (!isBarePluginName(c.words[1])) {
         refuse("expected a plug-in name such as " + std::string(host::kPluginNames[0]) +
                ", not a path, got " + quoted(c.words[1]) +
@@ -292,7 +298,6 @@ void parsePlugin(LineContext& c, Seen& seen) {
                "'--plugin PATH' on the command line");
     }
     c.scenario.plugin = c.words[1];
-    seen.plugin = c.line;
 }
 
 void parseVehicle(LineContext& c, Seen& seen) {
@@ -407,14 +412,31 @@ void parseLabel(LineContext& c, Seen&) {
     label = {name, c.line};
 }
 
-void parseRecorded(LineContext& c, Seen& seen) {
-    if (!seen.replay) seen.replay = c.line;
-    parseReplayStatement(c.scenario, c.words, c.line);
-}
-
 }  // namespace
 
-// The order is the order messages list them in. "ini" lines are taken whole before the dispatch.
+const char* forwarderNamed(std::string_view name) {
+    const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+    for (const char* forwarder : host::kForwarderNames) {
+        const std::string_view known = forwarder;
+        if (name.size() < known.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < known.size() && same; ++i) same = lower(name[i]) == lower(known[i]);
+        // The name itself, or the name of its file ("Recorder.dll").
+        if (same && (name.size() == known.size() || name[known.size()] == '.')) return forwarder;
+    }
+    return nullptr;
+}
+
+std::string forwarderRefused(const char* forwarder) {
+    return std::string(forwarder) +
+           " is a forwarding plug-in, which loads and writes the files its INI file names: the bench does "
+           "not "
+           "run it as a scenario's plug-in. To record a run, add --record FILE to the command line; to run "
+           "several plug-ins on one vehicle, name them all on the plugin line";
+}
+
+// The order is the order messages list them in. "ini" lines are taken whole before the dispatch,
+// and a recording's statements are read by its own parser (parse/replay.h).
 const Statement kStatements[] = {
     {"title", parseTitle, false},     {"plugin", parsePlugin, false},
     {"ini", nullptr, false},          {"vehicle", parseVehicle, false},
@@ -422,8 +444,10 @@ const Statement kStatements[] = {
     {"clock", parseClockLine, false}, {"start-position", parseStartPosition, false},
     {"model", parseModel, false},     {"label", parseLabel, false},
     {"at", parseAt, false},           {"from", parseFrom, false},
-    {"call", parseRecorded, true},    {"keys", parseRecorded, true},
-    {"frame", parseRecorded, true},
+    {"recording", nullptr, true},     {"call", nullptr, true},
+    {"keys", nullptr, true},          {"host", nullptr, true},
+    {"frame", nullptr, true},         {"lost", nullptr, true},
+    {"ended", nullptr, true},
 };
 const std::size_t kStatementCount = std::size(kStatements);
 

@@ -24,13 +24,12 @@ struct Seen {
     int end = 0;         // a good "end" line
     int endWritten = 0;  // an "end" line, good or refused: no "expected an 'end TIME' line" then
     int vehicle = 0;     // the last vehicle line
-    int replay = 0;      // the first statement of the replay form, good or refused
 };
 
 struct Statement {
     const char* word;
     void (*parse)(LineContext& context, Seen& seen);
-    bool replay;  // a statement of the replay form (call, keys, frame)
+    bool replay;  // a statement of the replay form (recording, call, keys, host, frame, lost, ended)
 };
 
 extern const Statement kStatements[];

@@ -1,7 +1,9 @@
 // The one place where the bench makes a call into a plug-in other than Elapse, for scripted events
-// and recorded calls alike, and the one Elapse that tells written slots from untouched ones.
+// and recorded calls alike, and the two Elapses: one that tells written slots from untouched ones,
+// and one with the host's arrays as they stand, that tells changed slots from the others.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "tools/bench/run/record.h"
@@ -23,11 +25,24 @@ inline constexpr std::size_t kHostSlots = 1024;
 std::int32_t applyCall(const host::EntryPoints& api, const CallArguments& call, FrameRecord& record);
 
 // Applies an event before the record's frame and lists it there: a call (its result kept for a
-// recording's check), or a key of the keyboard. A clock jump is the source's own and is only listed.
+// recording's check), or a key of the keyboard. A clock jump is the source's own, and a note is no
+// call: both are only listed.
 void applyEvent(const host::EntryPoints& api, const Event& event, FrameRecord& record);
 
 // One Elapse with both arrays filled with the marker: the returned handles and the slots the
 // plug-in wrote go into the record (slots it did not write keep their last values).
 void elapseInto(const host::EntryPoints& api, const frame::VehicleState& state, FrameRecord& record);
+
+// The host's two arrays as a host keeps them from frame to frame, as long as the longest any host
+// passes, zero at the start.
+struct HostArrays {
+    std::array<std::int32_t, kHostSlots> panel{};
+    std::array<std::int32_t, kHostSlots> sound{};
+};
+
+// One Elapse with the host's arrays as they stand: the returned handles, and the slots of the 256
+// shown whose value the plug-in changed, go into the record with the arrays' values after it.
+void elapseHeld(const host::EntryPoints& api, const frame::VehicleState& state, HostArrays& arrays,
+                FrameRecord& record);
 
 }  // namespace bench

@@ -45,11 +45,15 @@ void checkLibrary(const std::string& path) {
 }
 
 RunEnd runPrivately(const Scenario& scenario, const std::string& library, const FrameSink& sink,
-                    RunHooks hooks) {
+                    RunHooks hooks, const InFront* front) {
     host::PrivatePlugin::Options options;
     options.prefix = "bench";
     if (scenario.hasIni) options.ini = scenario.ini;
     options.captureNotices = true;
+    if (front != nullptr) {
+        options.front = front->library;
+        options.frontIni = front->ini;
+    }
     std::string error;
     host::PrivatePlugin::Failure failure{};
     std::unique_ptr<host::PrivatePlugin> plugin;
@@ -60,14 +64,16 @@ RunEnd runPrivately(const Scenario& scenario, const std::string& library, const 
         throw BenchError(kBadOutput, std::string("no private folder for the run: ") + refused.what());
     }
     if (!plugin && failure == host::PrivatePlugin::Failure::Machine) {
-        throw BenchError(kBadOutput, shownName(library) + ": " + error +
+        throw BenchError(kBadOutput, shownName(library) + ": " + shown(error, 4 * kMaxShownName) +
                                          " (the machine's limit, such as a full disk or a file-size limit, "
                                          "not a fault of the library)");
     }
-    if (!plugin) throw BenchError(kBadLibrary, shownName(library) + ": " + error);
+    // The loader's message may quote the library's path, which may hold any byte.
+    if (!plugin) throw BenchError(kBadLibrary, shownName(library) + ": " + shown(error, 4 * kMaxShownName));
     hooks.notices = [&] { return plugin->notices(); };
     RunEnd end = run(scenario, plugin->api(), sink, hooks);
     for (std::string& notice : plugin->unload()) end.closingNotices.push_back(std::move(notice));
+    if (front != nullptr && front->collect) front->collect(plugin->folder().path());
     return end;
 }
 

@@ -3,6 +3,8 @@
 // library is looked up and checked before it is loaded.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,11 +21,21 @@ std::vector<std::string> librariesBesideProgram();
 // another system or architecture.
 void checkLibrary(const std::string& path);
 
+// A forwarding plug-in put in front of the scenario's plug-in for the run (the recorder, for
+// --record): its library, and the bytes of its INI file, written beside it in the private folder.
+// After the run, once the libraries are unloaded and before the private folder goes, `collect` is
+// called with that folder, to take what the forwarder wrote there.
+struct InFront {
+    std::string library;
+    std::string ini;
+    std::function<void(const std::filesystem::path& folder)> collect;
+};
+
 // Runs the scenario, frame by frame into the sink, with its INI text beside the private copy and
 // the plug-in's notices taken. Returns what the run left, with what the plug-in wrote at unload
 // among the closing notices. A library that cannot be loaded is a BenchError of status
 // kBadLibrary; a copy the machine cannot write (a full disk, a file-size limit) one of kBadOutput.
 RunEnd runPrivately(const Scenario& scenario, const std::string& library, const FrameSink& sink,
-                    RunHooks hooks);
+                    RunHooks hooks, const InFront* front = nullptr);
 
 }  // namespace bench

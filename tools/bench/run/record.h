@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/host.h"
@@ -16,11 +17,20 @@
 
 namespace bench {
 
-// The result of a call that gives one (GetPluginVersion), beside the event that made it: a
-// recording says what the call gave when it was recorded (the event's first value).
+// The result of a call that gives one (GetPluginVersion) where a recording says what it gave when
+// it was recorded: kept by value, as the recording's line it comes from is read once.
 struct CallResult {
-    const Event* event;
+    int line;  // the recording's line of the call
+    frame::Call call;
+    std::int32_t want;  // what the recording says
     std::int32_t got;
+};
+
+// What the host changed in its arrays before a frame, as a recording (its "host" lines) says.
+struct HostChanges {
+    std::vector<std::pair<int, std::int32_t>> panel;  // (slot, value), in the order made
+    std::vector<std::pair<int, std::int32_t>> sound;
+    bool empty() const { return panel.empty() && sound.empty(); }
 };
 
 struct FrameRecord {
@@ -35,8 +45,13 @@ struct FrameRecord {
     std::bitset<frame::kSlotCount> panelWritten;  // the slots the plug-in wrote in this frame
     std::bitset<frame::kSlotCount> soundWritten;
     std::vector<const Event*> events;     // the calls made before this frame (into the scenario)
+    std::int64_t unlistedEvents = 0;      // more calls made before it than a frame lists (a recording's)
     std::vector<std::string> notices;     // what the plug-in wrote on stderr, up to this frame's calls
-    std::vector<CallResult> callResults;  // results of this frame's calls, for a recording's check
+    std::vector<CallResult> callResults;  // results of this frame's calls that a recording's check reads
+    // A recording's: the frame as recorded (what the plug-in is to give), and what the host changed
+    // in its arrays before it (null when nothing).
+    const RecordedFrame* recorded = nullptr;
+    const HostChanges* host = nullptr;
 };
 
 // What a run leaves after its last frame.
@@ -45,7 +60,9 @@ struct RunEnd {
     std::vector<CallResult> lateCalls;        // results of calls after the last frame (a recording's)
 };
 
-// Every frame of a run, kept whole: for tests and small runs. The bench itself streams.
+// Every frame of a run of a written scenario, kept whole: for tests and small runs. The bench itself
+// streams; a recording's frames point into what its reading holds for one frame only, so a
+// recording is checked as it runs (see check/checker.h, runAndCheck).
 struct Recording {
     std::vector<FrameRecord> frames;
     std::vector<std::string> closingNotices;

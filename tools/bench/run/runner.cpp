@@ -1,6 +1,8 @@
 // See tools/bench/run/runner.h. The sources are in run/scripted.cpp and run/replayed.cpp.
 #include "tools/bench/run/runner.h"
 
+#include <stdexcept>
+
 namespace bench {
 
 std::unique_ptr<FrameSource> scriptedFrames(const Scenario& scenario);  // run/scripted.cpp
@@ -11,7 +13,7 @@ std::unique_ptr<FrameSource> framesOf(const Scenario& scenario) {
 }
 
 std::int64_t frameCount(const Scenario& scenario) {
-    if (scenario.isReplay()) return static_cast<std::int64_t>(scenario.replay.frames.size());
+    if (scenario.isReplay()) return scenario.recording.frames;
     return static_cast<std::int64_t>(scenario.endMs) / scenario.stepMs + 1;
 }
 
@@ -32,10 +34,11 @@ RunEnd run(FrameSource& source, const host::EntryPoints& api, const FrameSink& s
         record.notices.clear();
         if (hooks.notices && (record.index == 0 || !record.events.empty() || record.index % 1024 == 0))
             record.notices = hooks.notices();
-        elapseInto(api, record.state, record);
+        source.elapse(api, record);
         sink(record);
         source.returned(record);
         record.events.clear();
+        record.unlistedEvents = 0;
         record.callResults.clear();
     }
     RunEnd end;
@@ -54,6 +57,8 @@ RunEnd run(const Scenario& scenario, const host::EntryPoints& api, const FrameSi
 }
 
 Recording run(const Scenario& scenario, const host::EntryPoints& api, const RunHooks& hooks) {
+    if (scenario.isReplay())
+        throw std::invalid_argument("a recording's frames are not kept: check it as it runs (runAndCheck)");
     Recording recording;
     RunEnd end = run(
         scenario, api, [&](const FrameRecord& record) { recording.frames.push_back(record); }, hooks);

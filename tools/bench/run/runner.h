@@ -23,6 +23,11 @@ public:
     // Makes the calls due before the next frame and fills the record's index, time and state;
     // false when no frame follows (the calls after the last frame are made all the same).
     virtual bool next(const host::EntryPoints& api, FrameRecord& record) = 0;
+    // The frame's Elapse into the record: the host's arrays filled with the mark before it, unless
+    // the source keeps the arrays as a host does (a recording of the second version).
+    virtual void elapse(const host::EntryPoints& api, FrameRecord& record) {
+        elapseInto(api, record.state, record);
+    }
     // The frame just made, with what the plug-in returned: a closed loop reads its handles.
     virtual void returned(const FrameRecord&) {}
     // After the last frame: the calls the host makes at unload.
@@ -45,7 +50,7 @@ RunEnd run(FrameSource& source, const host::EntryPoints& api, const FrameSink& s
 // calls instead, in their order, with its recorded keyboard changes and states.
 RunEnd run(const Scenario& scenario, const host::EntryPoints& api, const FrameSink& sink,
            const RunHooks& hooks = {});
-// The same, keeping every frame.
+// The same, keeping every frame: a written scenario's only (a recording is checked as it runs).
 Recording run(const Scenario& scenario, const host::EntryPoints& api, const RunHooks& hooks = {});
 
 // The speed the train model gives after one frame of dt seconds with these handles.
