@@ -65,15 +65,24 @@ std::string parseRange(std::string_view item, Moves& moves, std::array<std::uint
     return {};
 }
 
+// The words of the keys, each followed by a place: the one list that parseKey, keyName and the
+// settings list read.
+struct Word {
+    std::string_view name;
+    KeyKind kind;
+};
+constexpr Word kWords[] = {{"Plugin", KeyKind::Plugin}, {"Panel", KeyKind::Panel}, {"Sound", KeyKind::Sound}};
+
 }  // namespace
 
+std::string keyName(KeyKind kind, int place) {
+    for (const Word& word : kWords) {
+        if (word.kind == kind) return std::string(word.name) + std::to_string(place);
+    }
+    return {};
+}
+
 Key parseKey(std::string_view key) {
-    struct Word {
-        std::string_view name;
-        KeyKind kind;
-    };
-    constexpr Word kWords[] = {
-        {"Plugin", KeyKind::Plugin}, {"Panel", KeyKind::Panel}, {"Sound", KeyKind::Sound}};
     for (const Word& word : kWords) {
         if (key.size() <= word.name.size() || !equalsIgnoringCase(key.substr(0, word.name.size()), word.name))
             continue;
@@ -106,6 +115,25 @@ std::string parseMoves(std::string_view text, Moves* moves) {
         start = comma + 1;
     }
     return {};
+}
+
+std::string readMoveTargets(std::string_view text, std::bitset<256>* targets) {
+    targets->reset();
+    Moves moves;
+    std::string problem = parseMoves(text, &moves);
+    for (int i = 0; i < moves.count; ++i) targets->set(moves.to[static_cast<std::size_t>(i)]);
+    return problem;
+}
+
+bool ChainSettings::visitEntries(frame::SettingsFile& file, std::int32_t mode) {
+    if (mode == frame::WriteMode) return true;  // the chain never writes its file
+    std::size_t at = 0;
+    for (int place = 1; place <= kPlaces; ++place) {
+        for (const Word& word : kWords) {
+            frame::transferString(mode, file, "Chain", keyName(word.kind, place).c_str(), values[at++]);
+        }
+    }
+    return true;
 }
 
 std::string describeMoves(const Moves& moves) {

@@ -13,12 +13,13 @@ endfunction()
 # ats_add_forwarder(NAME SOURCES ...): a plug-in that loads other plug-ins and forwards the host's
 # calls to them (the recorder, the chain): the forwarding core's entry points and loader hook
 # (ats_relay_entry) and its session (ats_relay), with the forwarder's own sources. Named and linked
-# as the plug-ins are, but not one of ATS_PLUGINS.
+# as the plug-ins are, but not one of ATS_PLUGINS: added to the global property ATS_FORWARDERS.
 function(ats_add_forwarder name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES")
   add_library(${name} SHARED ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ats_relay_entry ats_relay ats_frame ats_platform ats_base)
   ats_link_as_plugin(${name})
+  set_property(GLOBAL APPEND PROPERTY ATS_FORWARDERS ${name})
 endfunction()
 
 # What makes a library loadable as a plug-in: its name, the sixteen exports under their plain names
