@@ -235,7 +235,7 @@ endif()
 file(WRITE ${WORK}/Tavrel.ini "[DATA]\r\nclosetime=1s\r\n")
 check("bench ini: a misread value" 1 "closetime=1s is read as 1 ms" ini Tavrel.ini)
 check("bench ini: an unknown option" 2 "bench ini: unknown option '--x'" ini Tavrel.ini --x)
-check("bench ini: a plug-in it has no settings of" 2 "the bench knows the settings of Tavrel, Quinsora and Vesk"
+check("bench ini: a plug-in it has no settings of" 2 "the bench knows the settings of Tavrel, Quinsora, Vesk and Chain"
   ini Tavrel.ini --plugin Nothing)
 check("bench ini: a binary file" 2 "is not a text file" ini ${BIN}/bench_not_a_plugin${CMAKE_SHARED_LIBRARY_SUFFIX}
   --plugin Vesk)

@@ -16,6 +16,7 @@
 #include "tools/bench/parse/numbers.h"
 #include "tools/bench/parse/sources.h"
 #include "tools/bench/process.h"
+#include "tools/bench/run/chain_run.h"
 #include "tools/bench/run/private_run.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +48,10 @@ const std::vector<Option>& optionTable() {
              "run the library at PATH instead of the one each scenario names (which is\nlooked up beside "
              "this program)",
              true, [](Options& o, const std::string& v) { o.plugin = v; }},
+            {"--chain", nullptr, "--chain",
+             "run a scenario of one plug-in through the chain as well (a chain of one),\nas a scenario of "
+             "several always runs",
+             false, [](Options& o, const std::string&) { o.chain = true; }},
         };
         for (const OutputKind& kind : outputKinds()) {
             rows.push_back({kind.option, nullptr, nullptr, kind.help, true, nullptr, &kind});
@@ -292,6 +297,30 @@ void commit(const OpenOutput& o) {
         std::cout << o.kind->announce << ": " << shownName(fs::absolute(o.path).string()) << "\n";
 }
 
+// ---- The libraries of a run ------------------------------------------------------------------
+
+// The libraries a scenario runs: the plug-in, or the chain and the plug-ins behind it.
+std::vector<std::string> runLibraries(const Prepared& prepared) {
+    std::vector<std::string> libraries = prepared.chained;
+    libraries.push_back(prepared.library);
+    return libraries;
+}
+
+// Refuses a run whose libraries this program cannot use: each plug-in, then the chain.
+void checkLibraries(const Prepared& prepared) {
+    for (const std::string& library : runLibraries(prepared)) checkLibrary(library);
+}
+
+// The clashes the chain reported, for the summary: one line each, and their count.
+void noteClashes(const Scenario& scenario, const RunEnd& end, Outcome& outcome) {
+    for (const ClashReport& clash : end.clashes)
+        outcome.clashes.push_back("clash on " + clashShown(scenario, clash));
+}
+
+std::string clashCount(const Outcome& outcome) {
+    return outcome.clashes.empty() ? "" : ", " + std::to_string(outcome.clashes.size()) + " clash(es)";
+}
+
 // ---- One scenario, shown in full ------------------------------------------------------------
 
 TimelineOptions timelineOptions(const Options& options, const Scenario& scenario) {
@@ -306,10 +335,10 @@ TimelineOptions timelineOptions(const Options& options, const Scenario& scenario
 // The scenario with its timeline and outputs, each fed the frames as they come. Fills the outcome;
 // a refusal is a BenchError.
 void runShown(const Options& options, const Source& source, Outcome& outcome) {
-    const Prepared prepared = prepare(source, options.plugin, std::cerr);
+    const Prepared prepared = prepare(source, options.plugin, options.chain, std::cerr);
     const Scenario& scenario = prepared.scenario;
-    checkOutputs(options, {source}, {prepared.library});
-    checkLibrary(prepared.library);
+    checkOutputs(options, {source}, runLibraries(prepared));
+    checkLibraries(prepared);
     const TimelineOptions timelineChoice = timelineOptions(options, scenario);
     std::vector<OpenOutput> outputs = openOutputs(options, false);
     const RunInfo info{scenario, frameCount(scenario), prepared.meterSlots};
@@ -323,7 +352,7 @@ void runShown(const Options& options, const Source& source, Outcome& outcome) {
     std::int64_t frames = 0;
     Progress progress;
     const RunEnd end = runPrivately(
-        scenario, prepared.library,
+        scenario, prepared.library, prepared.chained,
         [&](const FrameRecord& record) {
             ++frames;
             checker.frame(record);
@@ -347,18 +376,21 @@ void runShown(const Options& options, const Source& source, Outcome& outcome) {
     }
     outcome.messages = checker.failures();
     for (const std::string& failure : outcome.messages) std::cerr << failure << "\n";
+    noteClashes(scenario, end, outcome);
+    for (const std::string& clash : outcome.clashes)
+        std::cout << shownName(scenario.file) << ": " << clash << "\n";
     const std::size_t total = scenario.expectations.size();
     outcome.status = outcome.messages.empty() ? kPassed : kFailed;
     if (scenario.isReplay()) {
         outcome.summary = replaySummary(scenario, outcome.messages);
         (outcome.messages.empty() ? std::cout : std::cerr) << outcome.summary << "\n";
     } else if (outcome.messages.empty()) {
-        outcome.summary =
-            std::to_string(total) + " expectation(s) met, " + std::to_string(frames) + " frames";
+        outcome.summary = std::to_string(total) + " expectation(s) met, " + std::to_string(frames) +
+                          " frames" + clashCount(outcome);
         std::cout << shownName(scenario.file) << ": " << outcome.summary << "\n";
     } else {
         outcome.summary = std::to_string(outcome.messages.size()) + " of " + std::to_string(total) +
-                          " expectation(s) failed";
+                          " expectation(s) failed" + clashCount(outcome);
         std::cerr << shownName(scenario.file) << ": " << outcome.summary << "\n";
     }
 }
@@ -366,13 +398,13 @@ void runShown(const Options& options, const Source& source, Outcome& outcome) {
 // ---- Many scenarios, a line each ------------------------------------------------------------
 
 void runListed(const Options& options, const Source& source, Outcome& outcome) {
-    const Prepared prepared = prepare(source, options.plugin, std::cerr);
-    checkLibrary(prepared.library);
+    const Prepared prepared = prepare(source, options.plugin, options.chain, std::cerr);
+    checkLibraries(prepared);
     Checker checker(prepared.scenario);
     std::int64_t frames = 0;
     Progress progress;
     const RunEnd end = runPrivately(
-        prepared.scenario, prepared.library,
+        prepared.scenario, prepared.library, prepared.chained,
         [&](const FrameRecord& record) {
             ++frames;
             checker.frame(record);
@@ -380,14 +412,15 @@ void runListed(const Options& options, const Source& source, Outcome& outcome) {
         progress.hooks(prepared.scenario.file));
     checker.end(end);
     outcome.messages = checker.failures();
+    noteClashes(prepared.scenario, end, outcome);
     const std::size_t total = prepared.scenario.expectations.size();
     if (outcome.messages.empty()) {
-        outcome.summary =
-            std::to_string(total) + " expectation(s) met, " + std::to_string(frames) + " frames";
+        outcome.summary = std::to_string(total) + " expectation(s) met, " + std::to_string(frames) +
+                          " frames" + clashCount(outcome);
     } else {
         outcome.status = kFailed;
         outcome.summary = std::to_string(outcome.messages.size()) + " of " + std::to_string(total) +
-                          " expectation(s) failed";
+                          " expectation(s) failed" + clashCount(outcome);
     }
 }
 
@@ -429,6 +462,7 @@ void printListed(const Outcome& outcome) {
     if (outcome.status != kPassed) {
         for (const std::string& message : outcome.messages) std::cout << "       " << message << "\n";
     }
+    for (const std::string& clash : outcome.clashes) std::cout << "       " << clash << "\n";
     std::cout.flush();
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "chain/settings.h"
 #include "tools/bench/parse/statements.h"
 
 namespace bench {
@@ -55,15 +56,19 @@ std::string trimmedLine(const std::string& text) {
     return last == std::string::npos ? std::string() : copy.substr(0, last + 1);
 }
 
-// An INI line is taken as written, '#' and all: "ini" and one blank, then the line.
-bool takeIniLine(Scenario& scenario, const std::string& raw, int line) {
+static_assert(kMaxPlugins == chain::kPlaces, "a scenario names as many plug-ins as the chain's list holds");
+
+// An INI line is taken as written, '#' and all: "ini" and one blank, then the line. It belongs to
+// the INI file that the last "ini-for" named, or before any to the one plug-in's.
+bool takeIniLine(Seen& seen, const std::string& raw, int line) {
     const std::size_t start = raw.find_first_not_of(" \t");
     if (start == std::string::npos || raw.compare(start, 3, "ini") != 0 ||
         (raw.size() != start + 3 && raw[start + 3] != ' ' && raw[start + 3] != '\t'))
         return false;
-    scenario.hasIni = true;
-    scenario.iniLines.push_back(line);
-    scenario.ini += (raw.size() > start + 4 ? raw.substr(start + 4) : std::string()) + "\r\n";
+    if (seen.inis.empty()) seen.inis.push_back({});
+    Seen::IniBlock& block = seen.inis.back();
+    block.lines.push_back(line);
+    block.text += (raw.size() > start + 4 ? raw.substr(start + 4) : std::string()) + "\r\n";
     return true;
 }
 
@@ -78,7 +83,7 @@ int readLines(const std::string& input, Scenario& scenario, Seen& seen, Diagnost
         ++line;
         if (diagnostics.stopped()) break;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        if (takeIniLine(scenario, raw, line)) continue;
+        if (takeIniLine(seen, raw, line)) continue;
         try {
             parseLine(scenario, seen, raw, line);
         } catch (const BenchError& error) {
@@ -167,9 +172,77 @@ void checkModel(const Scenario& scenario, const Seen& seen, Diagnostics& diagnos
     }
 }
 
+// The plug-in a line names, or null with the error at the line.
+ScenarioPlugin* namedPlugin(Scenario& scenario, const std::string& name, int line, const char* what,
+                            Diagnostics& diagnostics) {
+    for (ScenarioPlugin& plugin : scenario.plugins) {
+        if (plugin.name == name) return &plugin;
+    }
+    diagnostics.add(line, std::string(what) + quoted(name) + " is not a plug-in of the plugin line (" +
+                              pluginsShown(scenario) + ")");
+    return nullptr;
+}
+
+// Gives each plug-in its INI lines, by the "ini-for" before them; with one plug-in, lines without
+// one are its own, as they always were.
+void assignIniFiles(Scenario& scenario, const Seen& seen, Diagnostics& diagnostics) {
+    bool unnamedSaid = false;
+    for (const Seen::IniBlock& block : seen.inis) {
+        ScenarioPlugin* plugin = nullptr;
+        if (!block.plugin.empty()) {
+            plugin = namedPlugin(scenario, block.plugin, block.forLine, "ini-for: ", diagnostics);
+        } else if (scenario.plugins.size() == 1) {
+            plugin = &scenario.plugins.front();
+        } else if (!unnamedSaid && !block.lines.empty()) {
+            unnamedSaid = true;
+            diagnostics.add(block.lines.front(),
+                            "with several plug-ins, say whose INI file an 'ini' line is: put 'ini-for NAME' "
+                            "before it");
+        }
+        if (plugin == nullptr || block.lines.empty()) continue;
+        plugin->hasIni = true;
+        plugin->ini += block.text;
+        plugin->iniLines.insert(plugin->iniLines.end(), block.lines.begin(), block.lines.end());
+    }
+}
+
+// Gives each plug-in its moved slots, checked by the chain's own rules line by line, so that a
+// refused move names its line.
+void assignMoves(Scenario& scenario, const Seen& seen, Diagnostics& diagnostics) {
+    for (const Seen::Move& move : seen.moves) {
+        ScenarioPlugin* plugin = namedPlugin(scenario, move.plugin, move.line, "move: ", diagnostics);
+        if (plugin == nullptr) continue;
+        MovedSlots& moved = move.sound ? plugin->soundMoves : plugin->panelMoves;
+        const std::string text = moved.text.empty() ? move.slots : moved.text + ", " + move.slots;
+        chain::Moves moves;
+        const std::string problem = chain::parseMoves(text, &moves);
+        if (!problem.empty()) {
+            diagnostics.add(move.line, "cannot move these slots: " + shown(problem, 2 * kMaxQuoted));
+            continue;
+        }
+        moved.text = text;
+        if (moved.line == 0) moved.line = move.line;
+    }
+}
+
+// A clash needs two plug-ins: a scenario of one has none to expect.
+void checkClashExpectations(const Scenario& scenario, Diagnostics& diagnostics) {
+    if (scenario.plugins.size() != 1) return;
+    for (const Expectation& expectation : scenario.expectations) {
+        if (expectation.compare == Compare::Clash || expectation.compare == Compare::NoClash)
+            diagnostics.add(expectation.line,
+                            "a clash needs two plug-ins or more, and this scenario names one");
+    }
+}
+
 // The checks that need the whole file. What is missing is reported at the last line.
 void checkWhole(Scenario& scenario, const Seen& seen, int lastLine, Diagnostics& diagnostics) {
     if (!seen.plugin) diagnostics.add(lastLine, "expected a 'plugin NAME' line");
+    if (!scenario.plugins.empty()) {
+        assignIniFiles(scenario, seen, diagnostics);
+        assignMoves(scenario, seen, diagnostics);
+        checkClashExpectations(scenario, diagnostics);
+    }
     // A refused end line, or a recording (whose last frame ends it), needs no other end line.
     if (!seen.endWritten && !seen.replay) diagnostics.add(lastLine, "expected an 'end TIME' line");
     finishReplay(scenario, diagnostics);
@@ -192,6 +265,21 @@ void checkWhole(Scenario& scenario, const Seen& seen, int lastLine, Diagnostics&
 }
 
 }  // namespace
+
+bool Scenario::chained() const {
+    return plugins.size() > 1 || std::any_of(plugins.begin(), plugins.end(), [](const ScenarioPlugin& p) {
+               return !p.panelMoves.text.empty() || !p.soundMoves.text.empty();
+           });
+}
+
+std::string pluginsShown(const Scenario& scenario) {
+    std::string text;
+    for (std::size_t i = 0; i < scenario.plugins.size(); ++i) {
+        if (i > 0) text += i + 1 == scenario.plugins.size() ? " and " : ", ";
+        text += scenario.plugins[i].name;
+    }
+    return text.empty() ? scenario.plugin : text;
+}
 
 bool isBarePluginName(const std::string& name) {
     if (name.empty() || name.size() > 64 || name[0] == '.') return false;

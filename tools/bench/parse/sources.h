@@ -25,13 +25,17 @@ std::vector<Source> expandSources(const std::vector<std::string>& given);
 // A scenario parsed and ready to run.
 struct Prepared {
     Scenario scenario;
-    std::string library;  // the absolute path of the library to run
+    std::string library;               // the absolute path of the library to run: the plug-in, or the chain
+    std::vector<std::string> chained;  // through the chain: the plug-ins' libraries in list order
     std::vector<MeterSlot> meterSlots;
 };
 
 // Reads and parses the source; refuses a bad one with a BenchError listing its errors (kBadInput).
-// The library is pluginPath when given, else the one the scenario names beside the bench. What the
-// plug-in will make of the scenario's INI lines goes to warnings before the run.
-Prepared prepare(const Source& source, const std::string& pluginPath, std::ostream& warnings);
+// The libraries are those the scenario names beside the bench, pluginPath in place of its one
+// plug-in (or of the one of its name, through the chain). A scenario of several plug-ins or with
+// moved slots runs through the chain beside the bench, and so does any with `chain`. What the
+// plug-ins (and the chain) will make of the scenario's INI lines and moves goes to warnings before
+// the run.
+Prepared prepare(const Source& source, const std::string& pluginPath, bool chain, std::ostream& warnings);
 
 }  // namespace bench
