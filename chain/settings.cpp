@@ -136,28 +136,49 @@ bool ChainSettings::visitEntries(frame::SettingsFile& file, std::int32_t mode) {
     return true;
 }
 
-std::string describeMoves(const Moves& moves) {
-    std::string text;
+namespace {
+
+// Each run of consecutive slots moved onto consecutive slots, in order: first and last index.
+template <class Run>
+void forEachRun(const Moves& moves, Run&& run) {
     int i = 0;
     while (i < moves.count) {
-        // A run of consecutive slots moved onto consecutive slots is one range.
         int end = i;
         while (end + 1 < moves.count &&
                moves.from[static_cast<std::size_t>(end + 1)] ==
                    moves.from[static_cast<std::size_t>(end)] + 1 &&
                moves.to[static_cast<std::size_t>(end + 1)] == moves.to[static_cast<std::size_t>(end)] + 1)
             ++end;
-        const auto from = std::to_string(moves.from[static_cast<std::size_t>(i)]);
-        const auto to = std::to_string(moves.to[static_cast<std::size_t>(i)]);
-        if (!text.empty()) text += ", ";
-        if (end == i) {
-            text += from + " at " + to;
-        } else {
-            text += from + "-" + std::to_string(moves.from[static_cast<std::size_t>(end)]) + " at " + to +
-                    "-" + std::to_string(moves.to[static_cast<std::size_t>(end)]);
-        }
+        run(static_cast<std::size_t>(i), static_cast<std::size_t>(end));
         i = end + 1;
     }
+}
+
+}  // namespace
+
+std::string describeMoves(const Moves& moves) {
+    std::string text;
+    forEachRun(moves, [&](std::size_t first, std::size_t last) {
+        const auto from = std::to_string(moves.from[first]);
+        const auto to = std::to_string(moves.to[first]);
+        if (!text.empty()) text += ", ";
+        if (first == last)
+            text += from + " at " + to;
+        else
+            text += from + "-" + std::to_string(moves.from[last]) + " at " + to + "-" +
+                    std::to_string(moves.to[last]);
+    });
+    return text;
+}
+
+std::string movesText(const Moves& moves) {
+    std::string text;
+    forEachRun(moves, [&](std::size_t first, std::size_t last) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(moves.from[first]);
+        if (first != last) text += "-" + std::to_string(moves.from[last]);
+        text += ":" + std::to_string(moves.to[first]);
+    });
     return text;
 }
 

@@ -46,6 +46,9 @@ std::string parseMoves(std::string_view text, Moves* moves);
 // The moves as the log shows them: "200-207 at 120-127, 20 at 119".
 std::string describeMoves(const Moves& moves);
 
+// The moves as Chain.ini gives them, which parseMoves reads back as the same: "200-207:120, 20:119".
+std::string movesText(const Moves& moves);
+
 // parseMoves as the tools see it: "" with every slot that receives a moved one set in targets, or
 // what is wrong (targets is then empty).
 std::string readMoveTargets(std::string_view text, std::bitset<256>* targets);

@@ -278,7 +278,7 @@ TEST(ScenarioParser, ReadsAChainOfPluginsWithTheirFilesAndMoves) {
     EXPECT_EQ(s.plugins[2].ini, "[DATA]\r\nPanelSpeed=200\r\nUpDateTime=100\r\n")
         << "a second ini-for goes on";
     EXPECT_EQ(s.plugins[2].iniLines, (std::vector<int>{4, 5, 9}));
-    EXPECT_EQ(s.plugins[2].panelMoves.text, "200-201:120, 5 : 6");
+    EXPECT_EQ(s.plugins[2].panelMoves.text, "200-201:120, 5:6") << "in the chain's notation";
     EXPECT_EQ(s.plugins[2].panelMoves.line, 10);
     EXPECT_EQ(s.plugins[1].soundMoves.text, "150-159:170");
     EXPECT_EQ(s.plugins[0].panelMoves.text, "");

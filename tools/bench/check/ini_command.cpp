@@ -86,15 +86,21 @@ void printSettings(const IniCheck& check, std::ostream& out) {
     // A library that writes no key never creates its file: "read only" would say nothing.
     const bool writes = std::any_of(check.settings.begin(), check.settings.end(),
                                     [](const ResolvedSetting& s) { return s.entry.written; });
+    // Values line up up to a width that a file name fits in; a longer one pushes its line out.
+    constexpr std::size_t kMostValueWidth = 24;
+    std::size_t valueWidth = 8;
+    const auto valueOf = [](const ResolvedSetting& s) { return s.entry.integer ? s.value : quoted(s.value); };
     for (const ResolvedSetting& s : check.settings) {
-        if (listed(s)) width = std::max(width, s.entry.section.size() + bareKey(s.entry.key).size() + 3);
+        if (!listed(s)) continue;
+        width = std::max(width, s.entry.section.size() + bareKey(s.entry.key).size() + 3);
+        valueWidth = std::max(valueWidth, std::min(valueOf(s).size(), kMostValueWidth));
     }
     for (const ResolvedSetting& s : check.settings) {
         if (!listed(s)) continue;
         std::string name = "[" + s.entry.section + "] " + bareKey(s.entry.key);
         name.resize(std::max(width, name.size()), ' ');
-        std::string value = s.entry.integer ? s.value : quoted(s.value);
-        value.resize(std::max<std::size_t>(value.size(), 8), ' ');
+        std::string value = valueOf(s);
+        value.resize(std::max(value.size(), valueWidth), ' ');
         out << "  " << name << " = " << value << "  ";
         if (s.line)
             out << "line " << s.line << (s.text == s.value ? "" : ", written " + quoted(s.text));

@@ -241,8 +241,8 @@ Timeline::Timeline(std::ostream& out, const Scenario& scenario, const TimelineOp
     : state_(std::make_unique<State>(out, scenario, options)) {
     out << shown(scenario.title.empty() ? pluginsShown(scenario) : scenario.title, kMaxShownName) << "\n";
     out << shownName(scenario.file) << ": "
-        << (scenario.chained() ? "plug-ins " + pluginsShown(scenario) + " through the chain"
-                               : "plug-in " + pluginsShown(scenario))
+        << (scenario.chained() ? "plug-ins " + shownName(pluginsShown(scenario)) + " through the chain"
+                               : "plug-in " + shownName(pluginsShown(scenario)))
         << ", " << scenario.stepMs << " ms frames, 0 to "
         << fixed(static_cast<double>(scenario.endMs) / 1000.0, 1) << " s, clock from "
         << clockText(scenario.clockMs) << "\n\n";

@@ -179,7 +179,7 @@ ScenarioPlugin* namedPlugin(Scenario& scenario, const std::string& name, int lin
         if (plugin.name == name) return &plugin;
     }
     diagnostics.add(line, std::string(what) + quoted(name) + " is not a plug-in of the plugin line (" +
-                              pluginsShown(scenario) + ")");
+                              shown(pluginsShown(scenario), 2 * kMaxQuoted) + ")");
     return nullptr;
 }
 
@@ -188,6 +188,7 @@ ScenarioPlugin* namedPlugin(Scenario& scenario, const std::string& name, int lin
 void assignIniFiles(Scenario& scenario, const Seen& seen, Diagnostics& diagnostics) {
     bool unnamedSaid = false;
     for (const Seen::IniBlock& block : seen.inis) {
+        if (diagnostics.stopped()) return;
         ScenarioPlugin* plugin = nullptr;
         if (!block.plugin.empty()) {
             plugin = namedPlugin(scenario, block.plugin, block.forLine, "ini-for: ", diagnostics);
@@ -207,20 +208,22 @@ void assignIniFiles(Scenario& scenario, const Seen& seen, Diagnostics& diagnosti
 }
 
 // Gives each plug-in its moved slots, checked by the chain's own rules line by line, so that a
-// refused move names its line.
+// refused move names its line. What a plug-in's lines moved so far is kept in the chain's notation,
+// so a line is read against a few kilobytes, however long the lines before it were.
 void assignMoves(Scenario& scenario, const Seen& seen, Diagnostics& diagnostics) {
     for (const Seen::Move& move : seen.moves) {
+        if (diagnostics.stopped()) return;
         ScenarioPlugin* plugin = namedPlugin(scenario, move.plugin, move.line, "move: ", diagnostics);
         if (plugin == nullptr) continue;
         MovedSlots& moved = move.sound ? plugin->soundMoves : plugin->panelMoves;
-        const std::string text = moved.text.empty() ? move.slots : moved.text + ", " + move.slots;
         chain::Moves moves;
-        const std::string problem = chain::parseMoves(text, &moves);
+        const std::string problem =
+            chain::parseMoves(moved.text.empty() ? move.slots : moved.text + ", " + move.slots, &moves);
         if (!problem.empty()) {
             diagnostics.add(move.line, "cannot move these slots: " + shown(problem, 2 * kMaxQuoted));
             continue;
         }
-        moved.text = text;
+        moved.text = chain::movesText(moves);
         if (moved.line == 0) moved.line = move.line;
     }
 }

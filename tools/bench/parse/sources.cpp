@@ -72,7 +72,8 @@ std::vector<std::string> pluginLibraries(const Scenario& scenario, const std::st
     if (!placed) {
         throw BenchError(kBadInput,
                          "--plugin " + shownName(pluginPath) + ": " + shownName(scenario.file) + " runs " +
-                             pluginsShown(scenario) + (chained ? " through the chain" : "") +
+                             shown(pluginsShown(scenario), 2 * kMaxQuoted) +
+                             (chained ? " through the chain" : "") +
                              ", and --plugin takes the place of the one of them with its name; none is "
                              "named " +
                              quoted(stem));
