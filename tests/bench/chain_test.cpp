@@ -148,6 +148,16 @@ TEST(ChainLog, ReadsBackTheClashLineTheChainWritesAndNothingElse) {
     }
 }
 
+// Frames every 100 ms up to toMs, with nothing in them, to whatever takes frames.
+template <class Taker>
+void feedFrames(Taker& taker, std::int32_t toMs) {
+    FrameRecord record;
+    for (std::int32_t t = 0; t <= toMs; t += 100) {
+        record.timeMs = t;
+        taker.frame(record);
+    }
+}
+
 ClashReport clashAt(int slot, std::int32_t timeMs, int earlier = 1, int later = 2) {
     return {false, slot, earlier, later, 1, 0, timeMs + 10000, true, timeMs};
 }
@@ -192,11 +202,7 @@ TEST(ClashExpectations, HoldForTheSlotAndFrameAndForOneReportOnly) {
         SCOPED_TRACE(row.name);
         const Scenario s = scenarioFrom(kTwo + row.line + "\n");
         bench::Checker checker(s);
-        FrameRecord record;
-        for (std::int32_t t = 0; t <= 2000; t += 100) {
-            record.timeMs = t;
-            checker.frame(record);
-        }
+        feedFrames(checker, 2000);
         bench::RunEnd end;
         end.clashes = row.clashes;
         checker.end(end);
@@ -213,11 +219,8 @@ TEST(ClashExpectations, HoldForTheSlotAndFrameAndForOneReportOnly) {
 TEST(ClashOutputs, TheCsvHasAClashColumnForSeveralPluginsAndTheTimelineAClashRow) {
     const Scenario s = scenarioFrom(kTwo);
     bench::CsvLog csv(s);
+    feedFrames(csv, 300);
     FrameRecord record;
-    for (std::int32_t t = 0; t <= 300; t += 100) {
-        record.timeMs = t;
-        csv.frame(record);
-    }
     bench::RunEnd end;
     end.clashes = {clashAt(201, 200)};
     end.clashes.push_back(end.clashes[0]);

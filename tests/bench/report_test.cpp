@@ -228,6 +228,17 @@ struct IniRow {
     std::string value;
 };
 
+// The row's warning is among the check's (or, for a row without one, there is none); returns them all.
+std::string expectWarning(const IniRow& row, const bench::IniCheck& check) {
+    std::string all;
+    for (const std::string& w : check.warnings) all += w + "\n";
+    if (row.warning.empty())
+        EXPECT_TRUE(check.warnings.empty()) << all;
+    else
+        EXPECT_NE(all.find(row.warning), std::string::npos) << all;
+    return all;
+}
+
 TEST(IniCheck, ResolvesEachKeyAndWarnsOfWhatTheFileMakesThePluginMisread) {
     const IniRow rows[] = {
         {"plain values", "Tavrel", "[DATA]\r\nclosetime=3000\r\nDIR=0\r\n", "", "closetime", "3000"},
@@ -277,12 +288,7 @@ TEST(IniCheck, ResolvesEachKeyAndWarnsOfWhatTheFileMakesThePluginMisread) {
         ASSERT_TRUE(host::writeFile(path, row.file));
         const auto before = std::filesystem::last_write_time(path);
         const bench::IniCheck check = bench::checkIni(row.plugin, row.file, path, "t.ini");
-        std::string all;
-        for (const std::string& w : check.warnings) all += w + "\n";
-        if (row.warning.empty())
-            EXPECT_TRUE(check.warnings.empty()) << all;
-        else
-            EXPECT_NE(all.find(row.warning), std::string::npos) << all;
+        expectWarning(row, check);
         if (row.key[0] != '\0') {
             bool found = false;
             for (const bench::ResolvedSetting& s : check.settings) {
@@ -346,12 +352,7 @@ TEST(IniCheck, AChainsListAsTheChainReadsIt) {
         const std::string path = folder.file("Chain.ini");
         ASSERT_TRUE(host::writeFile(path, row.file));
         const bench::IniCheck check = bench::checkIni(row.plugin, row.file, path, "t.ini");
-        std::string all;
-        for (const std::string& w : check.warnings) all += w + "\n";
-        if (row.warning.empty())
-            EXPECT_TRUE(check.warnings.empty()) << all;
-        else
-            EXPECT_NE(all.find(row.warning), std::string::npos) << all;
+        const std::string all = expectWarning(row, check);
         EXPECT_EQ(all.find("first 255"), std::string::npos) << all;
         for (const bench::ResolvedSetting& s : check.settings) {
             if (!row.key.empty() && s.entry.key == row.key) {

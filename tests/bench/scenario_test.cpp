@@ -152,6 +152,17 @@ struct Rejected {
     std::string message;  // expected within the first error
 };
 
+// Each row's file is refused, and its first error holds the row's message.
+template <std::size_t N>
+void expectEachRefused(const Rejected (&rows)[N]) {
+    for (const Rejected& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bench::ParseResult result = bench::parseScenario(row.text, "t.scn");
+        ASSERT_FALSE(result.errors.empty());
+        EXPECT_NE(result.errors.front().find(row.message), std::string::npos) << result.errors.front();
+    }
+}
+
 TEST(ScenarioParser, RejectsBadLinesNamingFileAndLine) {
     const Rejected rows[] = {
         {"unknown statement", kHead + "speed 40\n", "t.scn:3: expected a statement"},
@@ -240,12 +251,7 @@ TEST(ScenarioParser, RejectsBadLinesNamingFileAndLine) {
         {"slot labelled twice", kHead + "label panel 20 a\nlabel panel 20 b\n",
          "t.scn:4: panel 20 is already labelled on line 3"},
     };
-    for (const Rejected& row : rows) {
-        SCOPED_TRACE(row.name);
-        const bench::ParseResult result = bench::parseScenario(row.text, "t.scn");
-        ASSERT_FALSE(result.errors.empty());
-        EXPECT_NE(result.errors.front().find(row.message), std::string::npos) << result.errors.front();
-    }
+    expectEachRefused(rows);
 }
 
 // Several plug-ins, run through the chain: whose INI file an "ini" line is, their moved slots in
@@ -340,12 +346,7 @@ TEST(ScenarioParser, RefusesAChainThatCannotRunAsWritten) {
         {"no clash with more after it", two + "at 1 expect no clash panel 3\n",
          "t.scn:3: expected 'expect no clash'"},
     };
-    for (const Rejected& row : rows) {
-        SCOPED_TRACE(row.name);
-        const bench::ParseResult result = bench::parseScenario(row.text, "t.scn");
-        ASSERT_FALSE(result.errors.empty());
-        EXPECT_NE(result.errors.front().find(row.message), std::string::npos) << result.errors.front();
-    }
+    expectEachRefused(rows);
 }
 
 TEST(ScenarioParser, AcceptsAByteOrderMark) {
