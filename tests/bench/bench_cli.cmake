@@ -79,7 +79,7 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "Exit status:.*4  an output file, or standa
   message(SEND_ERROR "--help: expected the help with exit statuses on stdout, got exit ${rc}:\n${out}${err}")
 endif()
 # The help lists every option of the command line and the ini command.
-foreach(option "--plugin PATH" "--csv FILE" "--svg FILE" "--junit FILE" "--check" "--only LIST" "--from TIME"
+foreach(option "--plugin PATH" "--chain" "--csv FILE" "--svg FILE" "--junit FILE" "--check" "--only LIST" "--from TIME"
     "--to TIME" "-q, --quiet" "-v, --verbose" "--help" "--version" "bench ini FILE")
   string(FIND "${out}" "${option}" found)
   if(found EQUAL -1)

@@ -46,7 +46,7 @@ const std::vector<Option>& optionTable() {
         std::vector<Option> rows{
             {"--plugin", nullptr, "--plugin PATH",
              "run the library at PATH instead of the one each scenario names (which is\nlooked up beside "
-             "this program)",
+             "this program); through the chain, instead of the plug-in of\nPATH's name",
              true, [](Options& o, const std::string& v) { o.plugin = v; }},
             {"--chain", nullptr, "--chain",
              "run a scenario of one plug-in through the chain as well (a chain of one),\nas a scenario of "
@@ -111,9 +111,10 @@ std::string help() {
            "       bench ini FILE [--plugin NAME]\n"
            "\n"
            "Runs a train-protection plug-in through each SCENARIO as the simulator would, from a private\n"
-           "copy in a temporary folder, and checks the scenario's expectations. SCENARIO is a scenario\n"
-           "file, a folder (its .scn files), or - to read one from stdin. One scenario shows a timeline of\n"
-           "the frames in which something changed; several give one line each and a summary.\n"
+           "copy in a temporary folder, and checks the scenario's expectations; a scenario that names\n"
+           "several plug-ins runs them through the chain. SCENARIO is a scenario file, a folder (its .scn\n"
+           "files), or - to read one from stdin. One scenario shows a timeline of the frames in which\n"
+           "something changed; several give one line each and a summary.\n"
            "\n"
            "Options (--opt VALUE or --opt=VALUE):\n" +
            optionsHelp() +
@@ -131,8 +132,9 @@ std::string help() {
            "  With several scenarios, the highest of their statuses. An interrupted run (Ctrl-C) ends as\n"
            "  the signal ends it, after removing its temporary folder.\n"
            "\n"
-           "bench ini FILE says which keys of the INI file the plug-in (NAME, or the one the file is\n"
-           "named after) reads, the value each gives, and what it would misread; FILE is not changed.\n"
+           "bench ini FILE says which keys of the INI file the plug-in or the chain (NAME, or the one the\n"
+           "file is named after) reads, the value each gives, and what it would misread; FILE is not\n"
+           "changed.\n"
            "\n"
            "The scenario format and every option: docs/scenarios.md in the source tree.\n";
 }
