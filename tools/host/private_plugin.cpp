@@ -158,14 +158,21 @@ std::vector<std::string> PrivatePlugin::newLines(const std::string& name, std::s
     if (end == std::string::npos || end < taken) return lines;
     const std::string fresh = text.substr(taken, end + 1 - taken);
     taken = end + 1;
-    const std::string folder = platform::utf8Path(folder_.path());
+    // The folder as it was made, and as the system gives it with every link followed (a forwarder
+    // names the libraries it loaded so, in its log); the longer first, so that one that holds the
+    // other is masked whole.
+    std::string longer = platform::utf8Path(folder_.path());
+    std::string shorter = platform::resolvedPath(longer);
+    if (longer.size() < shorter.size()) std::swap(longer, shorter);
     std::size_t start = 0;
     while (start < fresh.size()) {
         const std::size_t stop = fresh.find('\n', start);
         std::string line = fresh.substr(start, stop - start);
         start = stop + 1;
-        for (std::size_t at = line.find(folder); at != std::string::npos; at = line.find(folder, at)) {
-            line.replace(at, folder.size(), "<private folder>");
+        for (const std::string& folder : {longer, shorter}) {
+            if (folder.empty()) continue;
+            for (std::size_t at = line.find(folder); at != std::string::npos; at = line.find(folder, at))
+                line.replace(at, folder.size(), "<private folder>");
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
