@@ -176,8 +176,8 @@ std::string movesText(const Moves& moves) {
     forEachRun(moves, [&](std::size_t first, std::size_t last) {
         if (!text.empty()) text += ", ";
         text += std::to_string(moves.from[first]);
-        if (first != last) text += "-" + std::to_string(moves.from[last]);
-        text += ":" + std::to_string(moves.to[first]);
+        if (first != last) text.append(1, '-').append(std::to_string(moves.from[last]));
+        text.append(1, ':').append(std::to_string(moves.to[first]));
     });
     return text;
 }

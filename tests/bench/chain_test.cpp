@@ -52,7 +52,7 @@ TEST(ChainIni, ListsThePluginsInOrderWithTheirMovesAndNamesTheirLines) {
 TEST(ChainLog, PlacesEachClashAtTheFrameItsClockNamesSinceTheLogWasLastWritten) {
     const Scenario s = scenarioFrom(kTwo);
     std::deque<std::vector<std::string>> log;
-    bench::ChainLog chainLog(s, [&] {
+    bench::ChainLog chainLog([&] {
         std::vector<std::string> lines;
         if (!log.empty()) {
             lines = log.front();
@@ -108,8 +108,7 @@ TEST(ChainLog, PlacesEachClashAtTheFrameItsClockNamesSinceTheLogWasLastWritten) 
 }
 
 TEST(ChainLog, APluginLeftOutStopsTheRunWithTheChainsReason) {
-    const Scenario s = scenarioFrom(kTwo);
-    bench::ChainLog chainLog(s, [] {
+    bench::ChainLog chainLog([] {
         return std::vector<std::string>{
             "2026-12-11 14:31:12  " +
             chain::leftOutText("Plugin2", "Quinsora.so",

@@ -64,8 +64,7 @@ std::string clashShown(const Scenario& scenario, const ClashReport& clash) {
            ", which stands";
 }
 
-ChainLog::ChainLog(const Scenario& scenario, std::function<std::vector<std::string>()> take)
-    : scenario_(scenario), take_(std::move(take)) {}
+ChainLog::ChainLog(std::function<std::vector<std::string>()> take) : take_(std::move(take)) {}
 
 void ChainLog::take(std::vector<std::string>& lines, std::vector<ClashReport>& clashes) {
     for (const std::string& line : take_()) {

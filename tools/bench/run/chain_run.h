@@ -37,7 +37,7 @@ std::string clashShown(const Scenario& scenario, const ClashReport& clash);
 class ChainLog {
 public:
     // take gives the log's whole lines written since it last gave some.
-    ChainLog(const Scenario& scenario, std::function<std::vector<std::string>()> take);
+    explicit ChainLog(std::function<std::vector<std::string>()> take);
 
     // Before a frame's Elapse, after its calls: what the chain wrote since, into the record. A
     // plug-in the chain left out stops the run: a BenchError of status kBadLibrary with its reason.
@@ -56,7 +56,6 @@ private:
     };
     void take(std::vector<std::string>& lines, std::vector<ClashReport>& clashes);
 
-    const Scenario& scenario_;
     std::function<std::vector<std::string>()> take_;
     std::vector<Run> runs_;  // the frames since the chain last wrote its log
     std::vector<ClashReport> all_;

@@ -91,7 +91,7 @@ RunEnd runPrivately(const Scenario& scenario, const std::string& library,
     std::size_t taken = 0;
     const std::string log =
         platform::utf8Path(platform::filePath(plugin->iniPath()).replace_extension(".log").filename());
-    ChainLog chainLog(scenario, [&] { return plugin->newLines(log, taken); });
+    ChainLog chainLog([&] { return plugin->newLines(log, taken); });
     hooks.chainLog = [&](FrameRecord& record) { chainLog.read(record); };
     RunEnd end = run(
         scenario, plugin->api(),
