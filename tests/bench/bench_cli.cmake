@@ -250,6 +250,12 @@ check("every bundled scenario through a chain of one" 0 " passed, 0 failed, 0 no
 check("a folder run lists each clash under its scenario" 0
   "ok     ${SCENARIOS}/chain-clash.scn: 5 expectation(s) met, 101 frames, 1 clash(es)\n       clash on panel 201 left-doors at 0.600 s: Tavrel left 0, then Quinsora left 29, which stands"
   ${SCENARIOS}/chain-clash.scn ${SCENARIOS}/vesk-steady-overspeed.scn)
+# A meter moved with its plug-in's slots is named after its INI key at the slot the cab shows it in.
+check("moved meters in the CSV" 0 "csv: " ${SCENARIOS}/chain-meters-moved.scn --check --csv moved.csv)
+file(STRINGS ${WORK}/moved.csv header LIMIT_COUNT 1)
+if(NOT header MATCHES ",panel_120_PanelSpeed,panel_121_PanelBC,panel_200_right-doors,panel_201_left-doors,.*,calls,clashes$")
+  message(SEND_ERROR "moved meters in the CSV: expected them at 120 and 121, and a clashes column, got ${header}")
+endif()
 # A plug-in of the list that is not beside the bench, or that the chain leaves out, is the
 # library's fault, as for one plug-in; the chain's own reason is given.
 file(WRITE ${WORK}/chain-missing.scn "plugin Vesk Nothing\nend 1\n")

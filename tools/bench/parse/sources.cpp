@@ -64,8 +64,7 @@ std::vector<std::string> pluginLibraries(const Scenario& scenario, const std::st
     const std::string stem = platform::utf8Path(platform::filePath(pluginPath).stem());
     bool placed = pluginPath.empty();
     for (const ScenarioPlugin& plugin : scenario.plugins) {
-        const bool mine =
-            !placed && (scenario.plugins.size() == 1 || fs::path(pluginPath).stem() == plugin.name);
+        const bool mine = !placed && (scenario.plugins.size() == 1 || stem == plugin.name);
         placed = placed || mine;
         libraries.push_back(absolutePath(mine ? pluginPath : libraryBesideProgram(plugin.name)));
     }
@@ -90,8 +89,9 @@ std::vector<MeterSlot> meterSlotsShown(const Scenario& scenario) {
         static_cast<void>(chain::parseMoves(plugin.panelMoves.text, &moves));  // checked when parsed
         for (MeterSlot meter : meterSlots(plugin.name, plugin.ini)) {
             for (int i = 0; i < moves.count; ++i) {
-                if (moves.from[static_cast<std::size_t>(i)] == meter.slot)
-                    meter.slot = moves.to[static_cast<std::size_t>(i)];
+                if (moves.from[static_cast<std::size_t>(i)] != meter.slot) continue;
+                meter.slot = moves.to[static_cast<std::size_t>(i)];
+                break;
             }
             std::erase_if(shown, [&](const MeterSlot& m) { return m.slot == meter.slot; });
             shown.push_back(std::move(meter));
