@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "chain/log_text.h"
 #include "chain/settings.h"
 #include "chain/slots.h"
 #include "frame/host.h"
@@ -48,7 +49,7 @@ bool tracking = false;  // two plug-ins or more: clashes are possible
 
 bool running(const Link& link) { return link.plugin->library != nullptr && !link.plugin->calledBack; }
 
-std::string placeName(const Link& link) { return "Plugin" + std::to_string(link.place); }
+std::string placeName(const Link& link) { return keyName(KeyKind::Plugin, link.place); }
 
 // Calls an entry point of every running plug-in, in list order, skipping those that lack it.
 template <class Member, class... Arguments>
@@ -82,16 +83,6 @@ void give(Link& link, const frame::Handles& handles) {
     link.givenOnce = true;
 }
 
-// The host's clock as the log shows it: h:mm:ss.mmm.
-std::string clockText(std::int32_t time) {
-    const std::int64_t ms = time < 0 ? -static_cast<std::int64_t>(time) : time;
-    char text[40];
-    std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld.%03lld", time < 0 ? "-" : "",
-                  static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
-                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
-    return text;
-}
-
 // A plug-in as the log names it: its file name and its place in the list.
 std::string linkName(int index) {
     const Link& link = links[static_cast<std::size_t>(index)];
@@ -100,9 +91,9 @@ std::string linkName(int index) {
 
 // Reads PanelN or SoundN of a plug-in into its moved slots; a value that does not parse moves
 // nothing, and the log says why.
-void readMoves(platform::ProfileFile& ini, const char* word, const char* array, Link& link, MovedSlots& slots,
+void readMoves(platform::ProfileFile& ini, KeyKind kind, const char* array, Link& link, MovedSlots& slots,
                std::string& said) {
-    const std::string key = word + std::to_string(link.place);
+    const std::string key = keyName(kind, link.place);
     const std::string text = relay::readString(ini, "Chain", key.c_str());
     Moves moves;
     if (const std::string problem = parseMoves(text, &moves); !problem.empty()) {
@@ -130,9 +121,8 @@ void checkKeys(platform::ProfileFile& ini) {
                 "unknown key " + key +
                 " left alone (the keys are Plugin1 to Plugin16, Panel1 to Panel16 and Sound1 to Sound16)";
         } else if (parsed.kind != KeyKind::Plugin &&
-                   relay::readString(ini, "Chain", ("Plugin" + std::to_string(parsed.place)).c_str())
-                       .empty()) {
-            problem = key + " left alone: there is no Plugin" + std::to_string(parsed.place);
+                   relay::readString(ini, "Chain", keyName(KeyKind::Plugin, parsed.place).c_str()).empty()) {
+            problem = key + " left alone: there is no " + keyName(KeyKind::Plugin, parsed.place);
         }
         if (key.empty() || problem.empty()) continue;
         if (++named > kMostNamed) {
@@ -162,10 +152,10 @@ void checkTargets() {
                     static_cast<std::size_t>(earlier) * relay::kMaxPlugins + static_cast<std::size_t>(i);
                 if (said.test(pair)) continue;
                 said.set(pair);
-                relay::log(std::string(sound ? "Sound" : "Panel") +
-                           std::to_string(links[static_cast<std::size_t>(earlier)].place) + " and " +
-                           (sound ? "Sound" : "Panel") + std::to_string(link.place) +
-                           " both move slots onto " + (sound ? "sound" : "panel") + " slot " +
+                const KeyKind kind = sound ? KeyKind::Sound : KeyKind::Panel;
+                relay::log(keyName(kind, links[static_cast<std::size_t>(earlier)].place) + " and " +
+                           keyName(kind, link.place) + " both move slots onto " +
+                           (sound ? "sound" : "panel") + " slot " +
                            std::to_string(moves.to[static_cast<std::size_t>(m)]) +
                            ": their values will clash there");
             }
@@ -235,13 +225,13 @@ bool relay::forward::begin() {
     platform::ProfileFile ini(own.ini);
     c::checkKeys(ini);
     for (int place = 1; place <= c::kPlaces; ++place) {
-        const std::string key = "Plugin" + std::to_string(place);
+        const std::string key = c::keyName(c::KeyKind::Plugin, place);
         const std::string listed = relay::readPath(ini, "Chain", key.c_str());
         if (listed.empty()) continue;
         std::string why;
         relay::Plugin* plugin = relay::load(listed, &why);
         if (plugin == nullptr) {
-            relay::log(key + "=" + listed + ": left out: " + why);
+            relay::log(c::leftOutText(key, listed, why));
             continue;
         }
         c::Link& link = c::links[static_cast<std::size_t>(c::linkCount++)];
@@ -249,8 +239,8 @@ bool relay::forward::begin() {
         link.plugin = plugin;
         link.place = place;
         std::string said = key + "=" + listed + ": " + plugin->path;
-        c::readMoves(ini, "Panel", "panel", link, link.panel, said);
-        c::readMoves(ini, "Sound", "sound", link, link.sound, said);
+        c::readMoves(ini, c::KeyKind::Panel, "panel", link, link.panel, said);
+        c::readMoves(ini, c::KeyKind::Sound, "sound", link, link.sound, said);
         relay::log(said);
         if (!plugin->missing.empty()) {
             relay::log(key + "=" + listed + ": lacks " + plugin->missing +
@@ -278,12 +268,10 @@ bool relay::forward::begin() {
 void relay::forward::settle() {
     for (std::size_t i = 0; i < c::clashes.noteCount(); ++i) {
         const c::Clash& clash = c::clashes.notes()[i];
-        relay::log(std::string("clash on ") + (clash.sound ? "sound" : "panel") + " slot " +
-                   std::to_string(clash.slot) + " in the frame at " + c::clockText(clash.time) +
-                   " (host clock " + std::to_string(clash.time) + " ms): " + c::linkName(clash.earlier) +
-                   " left " + std::to_string(clash.earlierValue) + ", then " + c::linkName(clash.later) +
-                   " left " + std::to_string(clash.laterValue) +
-                   ", which stands; said once for this slot and these two");
+        const c::Link& earlier = c::links[static_cast<std::size_t>(clash.earlier)];
+        const c::Link& later = c::links[static_cast<std::size_t>(clash.later)];
+        relay::log(c::clashText({clash.sound, clash.slot, clash.time, earlier.plugin->name, earlier.place,
+                                 clash.earlierValue, later.plugin->name, later.place, clash.laterValue}));
     }
     c::clashes.clearNotes();
 }

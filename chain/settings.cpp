@@ -65,15 +65,24 @@ std::string parseRange(std::string_view item, Moves& moves, std::array<std::uint
     return {};
 }
 
+// The words of the keys, each followed by a place: the one list that parseKey, keyName and the
+// settings list read.
+struct Word {
+    std::string_view name;
+    KeyKind kind;
+};
+constexpr Word kWords[] = {{"Plugin", KeyKind::Plugin}, {"Panel", KeyKind::Panel}, {"Sound", KeyKind::Sound}};
+
 }  // namespace
 
+std::string keyName(KeyKind kind, int place) {
+    for (const Word& word : kWords) {
+        if (word.kind == kind) return std::string(word.name) + std::to_string(place);
+    }
+    return {};
+}
+
 Key parseKey(std::string_view key) {
-    struct Word {
-        std::string_view name;
-        KeyKind kind;
-    };
-    constexpr Word kWords[] = {
-        {"Plugin", KeyKind::Plugin}, {"Panel", KeyKind::Panel}, {"Sound", KeyKind::Sound}};
     for (const Word& word : kWords) {
         if (key.size() <= word.name.size() || !equalsIgnoringCase(key.substr(0, word.name.size()), word.name))
             continue;
@@ -108,28 +117,68 @@ std::string parseMoves(std::string_view text, Moves* moves) {
     return {};
 }
 
-std::string describeMoves(const Moves& moves) {
-    std::string text;
+std::string readMoveTargets(std::string_view text, std::bitset<256>* targets) {
+    targets->reset();
+    Moves moves;
+    std::string problem = parseMoves(text, &moves);
+    for (int i = 0; i < moves.count; ++i) targets->set(moves.to[static_cast<std::size_t>(i)]);
+    return problem;
+}
+
+bool ChainSettings::visitEntries(frame::SettingsFile& file, std::int32_t mode) {
+    if (mode == frame::WriteMode) return true;  // the chain never writes its file
+    std::size_t at = 0;
+    for (int place = 1; place <= kPlaces; ++place) {
+        for (const Word& word : kWords) {
+            frame::transferString(mode, file, "Chain", keyName(word.kind, place).c_str(), values[at++]);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Each run of consecutive slots moved onto consecutive slots, in order: first and last index.
+template <class Run>
+void forEachRun(const Moves& moves, Run&& run) {
     int i = 0;
     while (i < moves.count) {
-        // A run of consecutive slots moved onto consecutive slots is one range.
         int end = i;
         while (end + 1 < moves.count &&
                moves.from[static_cast<std::size_t>(end + 1)] ==
                    moves.from[static_cast<std::size_t>(end)] + 1 &&
                moves.to[static_cast<std::size_t>(end + 1)] == moves.to[static_cast<std::size_t>(end)] + 1)
             ++end;
-        const auto from = std::to_string(moves.from[static_cast<std::size_t>(i)]);
-        const auto to = std::to_string(moves.to[static_cast<std::size_t>(i)]);
-        if (!text.empty()) text += ", ";
-        if (end == i) {
-            text += from + " at " + to;
-        } else {
-            text += from + "-" + std::to_string(moves.from[static_cast<std::size_t>(end)]) + " at " + to +
-                    "-" + std::to_string(moves.to[static_cast<std::size_t>(end)]);
-        }
+        run(static_cast<std::size_t>(i), static_cast<std::size_t>(end));
         i = end + 1;
     }
+}
+
+}  // namespace
+
+std::string describeMoves(const Moves& moves) {
+    std::string text;
+    forEachRun(moves, [&](std::size_t first, std::size_t last) {
+        const auto from = std::to_string(moves.from[first]);
+        const auto to = std::to_string(moves.to[first]);
+        if (!text.empty()) text += ", ";
+        if (first == last)
+            text += from + " at " + to;
+        else
+            text += from + "-" + std::to_string(moves.from[last]) + " at " + to + "-" +
+                    std::to_string(moves.to[last]);
+    });
+    return text;
+}
+
+std::string movesText(const Moves& moves) {
+    std::string text;
+    forEachRun(moves, [&](std::size_t first, std::size_t last) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(moves.from[first]);
+        if (first != last) text.append(1, '-').append(std::to_string(moves.from[last]));
+        text.append(1, ':').append(std::to_string(moves.to[first]));
+    });
     return text;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "relay/files.h"
 #include "relay/forward.h"
+#include "relay/log_line.h"
 #include "relay/relay.h"
 #include "relay/session.h"
 
@@ -138,7 +139,7 @@ std::span<Plugin> plugins() { return session::state.plugins; }
 
 void log(const std::string& line) {
     if (!session::state.logAllowed) return;
-    std::string text = platform::localTime("%Y-%m-%d %H:%M:%S") + "  " + line + "\n";
+    std::string text = platform::localTime(kLogTimeFormat) + std::string(kLogTimeEnd) + line + "\n";
     // What came from a file (a path, a setting) may hold control bytes: none reaches the log as such.
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);

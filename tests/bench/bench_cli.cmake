@@ -79,7 +79,7 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "Exit status:.*4  an output file, or standa
   message(SEND_ERROR "--help: expected the help with exit statuses on stdout, got exit ${rc}:\n${out}${err}")
 endif()
 # The help lists every option of the command line and the ini command.
-foreach(option "--plugin PATH" "--csv FILE" "--svg FILE" "--record FILE" "--junit FILE" "--check" "--only LIST" "--from TIME"
+foreach(option "--plugin PATH" "--chain" "--csv FILE" "--svg FILE" "--record FILE" "--junit FILE" "--check" "--only LIST" "--from TIME"
     "--to TIME" "-q, --quiet" "-v, --verbose" "--help" "--version" "bench ini FILE")
   string(FIND "${out}" "${option}" found)
   if(found EQUAL -1)
@@ -235,7 +235,7 @@ endif()
 file(WRITE ${WORK}/Tavrel.ini "[DATA]\r\nclosetime=1s\r\n")
 check("bench ini: a misread value" 1 "closetime=1s is read as 1 ms" ini Tavrel.ini)
 check("bench ini: an unknown option" 2 "bench ini: unknown option '--x'" ini Tavrel.ini --x)
-check("bench ini: a plug-in it has no settings of" 2 "the bench knows the settings of Tavrel, Quinsora and Vesk"
+check("bench ini: a plug-in it has no settings of" 2 "the bench knows the settings of Tavrel, Quinsora, Vesk and Chain"
   ini Tavrel.ini --plugin Nothing)
 check("bench ini: a binary file" 2 "is not a text file" ini ${BIN}/bench_not_a_plugin${CMAKE_SHARED_LIBRARY_SUFFIX}
   --plugin Vesk)
@@ -326,3 +326,40 @@ string(FIND "${out}${err}" "hostile/a?[2J.scn" named)
 if(named EQUAL -1)
   message(SEND_ERROR "hostile text: the file's name is not shown masked:\n${out}${err}")
 endif()
+# Several plug-ins through the chain beside the bench. Every bundled scenario runs through a chain
+# of its plug-in as it runs alone (--chain), and each clash is listed under its scenario's line.
+check("every bundled scenario through a chain of one" 0 " passed, 0 failed, 0 not run" --chain ${SCENARIOS})
+check("a folder run lists each clash under its scenario" 0
+  "ok     ${SCENARIOS}/chain-clash.scn: 5 expectation(s) met, 101 frames, 1 clash(es)\n       clash on panel 201 left-doors at 0.600 s: Tavrel left 0, then Quinsora left 29, which stands"
+  ${SCENARIOS}/chain-clash.scn ${SCENARIOS}/vesk-steady-overspeed.scn)
+# A meter moved with its plug-in's slots is named after its INI key at the slot the cab shows it in.
+check("moved meters in the CSV" 0 "csv: " ${SCENARIOS}/chain-meters-moved.scn --check --csv moved.csv)
+file(STRINGS ${WORK}/moved.csv header LIMIT_COUNT 1)
+if(NOT header MATCHES ",panel_120_PanelSpeed,panel_121_PanelBC,panel_200_right-doors,panel_201_left-doors,.*,calls,clashes$")
+  message(SEND_ERROR "moved meters in the CSV: expected them at 120 and 121, and a clashes column, got ${header}")
+endif()
+# A plug-in of the list that is not beside the bench, or that the chain leaves out, is the
+# library's fault, as for one plug-in; the chain's own reason is given.
+file(WRITE ${WORK}/chain-missing.scn "plugin Vesk Nothing\nend 1\n")
+check("a plug-in of the list missing beside the bench" 3 "no plug-in library at ${BIN}/Nothing" chain-missing.scn)
+file(WRITE ${WORK}/chain-not-a-plugin.scn "plugin Vesk bench_not_a_plugin\nend 1\n")
+check("a library of the list that the chain leaves out" 3
+  "the chain could not run every plug-in: Plugin2=bench_not_a_plugin${CMAKE_SHARED_LIBRARY_SUFFIX}: left out: <private folder>/bench_not_a_plugin${CMAKE_SHARED_LIBRARY_SUFFIX} is not a plug-in: it has no Elapse"
+  chain-not-a-plugin.scn)
+# --plugin takes the place of the plug-in of its name in a chain, and of no other.
+check("--plugin in place of the chain's plug-in of its name" 0 "expectation(s) met"
+  ${SCENARIOS}/chain-latched-brake-doors.scn --check --plugin ${WORK}/mine/Tavrel${CMAKE_SHARED_LIBRARY_SUFFIX})
+check("--plugin that names none of the chain's plug-ins" 2
+  "runs Vesk, Tavrel and Quinsora through the chain, and --plugin takes the place of the one of them with its name; none is named 'bench_fake_plugin'"
+  ${SCENARIOS}/chain-latched-brake-doors.scn --plugin ${BIN}/bench_fake_plugin${CMAKE_SHARED_LIBRARY_SUFFIX})
+
+# bench ini reads a Chain.ini as the chain does: the plug-ins beside it, its moves; no ATS.ini.
+file(MAKE_DIRECTORY ${WORK}/vehicle)
+file(COPY ${BIN}/Vesk${CMAKE_SHARED_LIBRARY_SUFFIX} DESTINATION ${WORK}/vehicle)
+file(WRITE ${WORK}/vehicle/Chain.ini
+  "[Chain]\r\nPlugin1=Vesk${CMAKE_SHARED_LIBRARY_SUFFIX}\r\nPlugin2=Tavrel${CMAKE_SHARED_LIBRARY_SUFFIX}\r\nPanel2=200-207:204\r\n")
+check("bench ini: a Chain.ini" 1
+  "Chain.ini:3: warning: Plugin2=Tavrel${CMAKE_SHARED_LIBRARY_SUFFIX}: there is no file ${WORK}/vehicle/Tavrel${CMAKE_SHARED_LIBRARY_SUFFIX}: Chain leaves it out"
+  ini vehicle/Chain.ini)
+check("bench ini: a Chain.ini's moves" 1 "slot 204 is both moved and a target of a move" ini vehicle/Chain.ini)
+check_not("bench ini: the chain reads no ATS.ini" "ATS.ini" ini vehicle/Chain.ini)

@@ -280,6 +280,17 @@ struct IniRow {
     std::string value;
 };
 
+// The row's warning is among the check's (or, for a row without one, there is none); returns them all.
+std::string expectWarning(const IniRow& row, const bench::IniCheck& check) {
+    std::string all;
+    for (const std::string& w : check.warnings) all += w + "\n";
+    if (row.warning.empty())
+        EXPECT_TRUE(check.warnings.empty()) << all;
+    else
+        EXPECT_NE(all.find(row.warning), std::string::npos) << all;
+    return all;
+}
+
 TEST(IniCheck, ResolvesEachKeyAndWarnsOfWhatTheFileMakesThePluginMisread) {
     const IniRow rows[] = {
         {"plain values", "Tavrel", "[DATA]\r\nclosetime=3000\r\nDIR=0\r\n", "", "closetime", "3000"},
@@ -329,12 +340,7 @@ TEST(IniCheck, ResolvesEachKeyAndWarnsOfWhatTheFileMakesThePluginMisread) {
         ASSERT_TRUE(host::writeFile(path, row.file));
         const auto before = std::filesystem::last_write_time(path);
         const bench::IniCheck check = bench::checkIni(row.plugin, row.file, path, "t.ini");
-        std::string all;
-        for (const std::string& w : check.warnings) all += w + "\n";
-        if (row.warning.empty())
-            EXPECT_TRUE(check.warnings.empty()) << all;
-        else
-            EXPECT_NE(all.find(row.warning), std::string::npos) << all;
+        expectWarning(row, check);
         if (row.key[0] != '\0') {
             bool found = false;
             for (const bench::ResolvedSetting& s : check.settings) {
@@ -351,9 +357,71 @@ TEST(IniCheck, ResolvesEachKeyAndWarnsOfWhatTheFileMakesThePluginMisread) {
     }
 }
 
+// A Chain.ini, read as the chain reads it: the libraries it lists are looked for beside it, and its
+// moved slots are read by the chain's own rules.
+TEST(IniCheck, AChainsListAsTheChainReadsIt) {
+    host::TempFolder folder("bench-chain-ini");
+    const std::string suffix = ATS_PLUGIN_SUFFIX;
+    for (const std::string& file :
+         {"Doors" + suffix, "Meters" + suffix, "sub/Doors" + suffix, "Chain" + suffix}) {
+        std::filesystem::create_directories(std::filesystem::path(folder.file(file)).parent_path());
+        ASSERT_TRUE(host::writeFile(folder.file(file), "library"));
+    }
+    const std::string doors = "Plugin1=Doors" + suffix + "\n";
+    const std::string meters = "Plugin2=Meters" + suffix + "\n";
+    const std::string longPath = "Plugin1=" + std::string(300, 'x') + suffix + "\n";
+    const IniRow rows[] = {
+        {"a list with moved slots and a missing number", "Chain",
+         "[Chain]\n" + doors + "Plugin3=sub/Doors" + suffix + "\nPanel3=200-207:120\nSound1=150:170\n", "",
+         "Panel3", "200-207:120"},
+        {"a plug-in that is not there", "Chain", "[Chain]\nPlugin1=Absent" + suffix + "\n",
+         "t.ini:2: warning: Plugin1=Absent" + suffix + ": there is no file ", "", ""},
+        {"a folder", "Chain", "[Chain]\nPlugin1=sub\n", "is a folder, not a library: Chain leaves it out", "",
+         ""},
+        {"the chain itself", "Chain", "[Chain]\nPlugin1=Chain" + suffix + "\n", "this is Chain itself", "",
+         ""},
+        {"one file twice", "Chain", "[Chain]\n" + doors + "Plugin2=./Doors" + suffix + "\n",
+         "t.ini:3: warning: Plugin2=./Doors" + suffix + ": the same file as Plugin1", "", ""},
+        {"moves that break a rule", "Chain", "[Chain]\n" + doors + "Panel1=1:9,2:9\n",
+         "Panel1=1:9,2:9: '2:9': two slots are moved onto slot 9; Chain moves none of these panel slots", "",
+         ""},
+        {"moves that do not read as ranges", "Chain", "[Chain]\n" + doors + "Sound1=a-b\n",
+         "'a-b' is not FIRST-LAST:TARGET or SLOT:TARGET", "", ""},
+        {"two plug-ins moved onto one slot", "Chain",
+         "[Chain]\n" + doors + meters + "Panel1=1:120\nPanel2=2-3:119\n",
+         "t.ini:5: warning: Panel1 and Panel2 both move slots onto panel slot 120: their values will clash "
+         "there",
+         "", ""},
+        {"a move without its plug-in", "Chain", "[Chain]\n" + doors + "Panel5=1:2\n",
+         "Panel5 is not read: there is no Plugin5", "", ""},
+        {"an unknown key", "Chain", "[Chain]\n" + doors + "Plugins=x\n",
+         "unknown key 'Plugins' in [Chain]: Chain does not read it; did you mean Plugin1?", "", ""},
+        {"a path is read whole, however long", "Chain", "[Chain]\n" + longPath, "there is no file", "Plugin1",
+         std::string(300, 'x') + suffix},
+    };
+    for (const IniRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = folder.file("Chain.ini");
+        ASSERT_TRUE(host::writeFile(path, row.file));
+        const bench::IniCheck check = bench::checkIni(row.plugin, row.file, path, "t.ini");
+        const std::string all = expectWarning(row, check);
+        EXPECT_EQ(all.find("first 255"), std::string::npos) << all;
+        for (const bench::ResolvedSetting& s : check.settings) {
+            if (!row.key.empty() && s.entry.key == row.key) {
+                EXPECT_EQ(s.value, row.value);
+            }
+        }
+    }
+    EXPECT_EQ(bench::guessPlugin("/x/Chain.ini", ""), "Chain");
+    EXPECT_EQ(bench::guessPlugin("Chain64.ini", "[Chain]\nPlugin1=a.dll\nPlugin2=b.dll\n"), "Chain");
+    EXPECT_FALSE(bench::readsAtsIni("Chain"));
+    EXPECT_TRUE(bench::readsAtsIni("Tavrel"));
+}
+
 TEST(IniCheck, AScenariosIniLinesAreCheckedAndNamedByTheirScenarioLine) {
     const Scenario s = scenarioFrom("plugin Tavrel\nend 1\nini [DATA]\n# a comment\nini closetime=1s\n");
-    const auto warnings = bench::scenarioIniWarnings(s.plugin, s.ini, s.iniLines, s.file);
+    const bench::ScenarioPlugin& p = s.plugins.at(0);
+    const auto warnings = bench::scenarioIniWarnings(p.name, p.ini, p.iniLines, s.file);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind("r.scn:5: warning: closetime=1s is read as 1 ms", 0), 0u) << warnings[0];
 }

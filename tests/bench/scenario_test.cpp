@@ -63,10 +63,10 @@ TEST(ScenarioParser, AcceptsEachStatement) {
         {"ini lines taken verbatim, comment signs included",
          "ini [DATA]\nini closetime=3000 # not a comment\nini\n",
          [](const Scenario& s) {
-             EXPECT_TRUE(s.hasIni);
-             EXPECT_EQ(s.ini, "[DATA]\r\nclosetime=3000 # not a comment\r\n\r\n");
+             EXPECT_TRUE(s.plugins.at(0).hasIni);
+             EXPECT_EQ(s.plugins.at(0).ini, "[DATA]\r\nclosetime=3000 # not a comment\r\n\r\n");
          }},
-        {"no ini lines: no file", "", [](const Scenario& s) { EXPECT_FALSE(s.hasIni); }},
+        {"no ini lines: no file", "", [](const Scenario& s) { EXPECT_FALSE(s.plugins.at(0).hasIni); }},
         {"comments and blank lines", "# a comment\n\n   \nstep 50ms # frames\n",
          [](const Scenario& s) { EXPECT_EQ(s.stepMs, 50); }},
         {"vehicle fields by name", "vehicle brake-notches 6 power-notches 4 extra3 3\n",
@@ -151,6 +151,17 @@ struct Rejected {
     std::string text;     // the whole file
     std::string message;  // expected within the first error
 };
+
+// Each row's file is refused, and its first error holds the row's message.
+template <std::size_t N>
+void expectEachRefused(const Rejected (&rows)[N]) {
+    for (const Rejected& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bench::ParseResult result = bench::parseScenario(row.text, "t.scn");
+        ASSERT_FALSE(result.errors.empty());
+        EXPECT_NE(result.errors.front().find(row.message), std::string::npos) << result.errors.front();
+    }
+}
 
 TEST(ScenarioParser, RejectsBadLinesNamingFileAndLine) {
     const Rejected rows[] = {
@@ -249,12 +260,102 @@ TEST(ScenarioParser, RejectsBadLinesNamingFileAndLine) {
         {"slot labelled twice", kHead + "label panel 20 a\nlabel panel 20 b\n",
          "t.scn:4: panel 20 is already labelled on line 3"},
     };
-    for (const Rejected& row : rows) {
-        SCOPED_TRACE(row.name);
-        const bench::ParseResult result = bench::parseScenario(row.text, "t.scn");
-        ASSERT_FALSE(result.errors.empty());
-        EXPECT_NE(result.errors.front().find(row.message), std::string::npos) << result.errors.front();
-    }
+    expectEachRefused(rows);
+}
+
+// Several plug-ins, run through the chain: whose INI file an "ini" line is, their moved slots in
+// the chain's notation, and the clash expectations; a scenario of one plug-in reads as it always did.
+TEST(ScenarioParser, ReadsAChainOfPluginsWithTheirFilesAndMoves) {
+    const bench::ParseResult result = bench::parseScenario(
+        "plugin Vesk Tavrel Quinsora\n"
+        "end 10\n"
+        "ini-for Quinsora\n"
+        "ini [DATA]\n"
+        "ini PanelSpeed=200\n"
+        "ini-for Tavrel\n"
+        "ini [DATA]\n"
+        "ini-for Quinsora\n"
+        "ini UpDateTime=100\n"
+        "move panel Quinsora 200-201:120\n"
+        "move panel Quinsora 5 : 6   # blanks as the chain allows them\n"
+        "move sound Tavrel 150-159:170\n"
+        "at 1 expect clash sound 170\n"
+        "from 0 to end expect no clash\n",
+        "t.scn");
+    ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+    const Scenario& s = result.scenario;
+    EXPECT_TRUE(s.chained());
+    EXPECT_EQ(bench::pluginsShown(s), "Vesk, Tavrel and Quinsora");
+    EXPECT_EQ(s.plugin, "Vesk");
+    ASSERT_EQ(s.plugins.size(), 3u);
+    EXPECT_FALSE(s.plugins[0].hasIni) << "Vesk has no ini lines: no file";
+    EXPECT_EQ(s.plugins[1].ini, "[DATA]\r\n");
+    EXPECT_EQ(s.plugins[2].ini, "[DATA]\r\nPanelSpeed=200\r\nUpDateTime=100\r\n")
+        << "a second ini-for goes on";
+    EXPECT_EQ(s.plugins[2].iniLines, (std::vector<int>{4, 5, 9}));
+    EXPECT_EQ(s.plugins[2].panelMoves.text, "200-201:120, 5:6") << "in the chain's notation";
+    EXPECT_EQ(s.plugins[2].panelMoves.line, 10);
+    EXPECT_EQ(s.plugins[1].soundMoves.text, "150-159:170");
+    EXPECT_EQ(s.plugins[0].panelMoves.text, "");
+    ASSERT_EQ(s.expectations.size(), 2u);
+    EXPECT_EQ(s.expectations[0].compare, Compare::Clash);
+    EXPECT_EQ(s.expectations[0].output, Output::Sound);
+    EXPECT_EQ(s.expectations[0].slot, 170);
+    EXPECT_EQ(s.expectations[1].compare, Compare::NoClash);
+
+    // One plug-in: ini lines without ini-for are its own; moved slots alone bring the chain in.
+    const bench::ParseResult one =
+        bench::parseScenario("plugin Tavrel\nend 1\nini [DATA]\nini-for Tavrel\nini DIR=0\n", "t.scn");
+    ASSERT_TRUE(one.errors.empty()) << one.errors.front();
+    EXPECT_FALSE(one.scenario.chained());
+    EXPECT_EQ(one.scenario.plugins.at(0).ini, "[DATA]\r\nDIR=0\r\n");
+    const bench::ParseResult moved =
+        bench::parseScenario("plugin Tavrel\nend 1\nmove panel Tavrel 200:100\n", "t.scn");
+    ASSERT_TRUE(moved.errors.empty()) << moved.errors.front();
+    EXPECT_TRUE(moved.scenario.chained());
+}
+
+TEST(ScenarioParser, RefusesAChainThatCannotRunAsWritten) {
+    const std::string two = "plugin Tavrel Quinsora\nend 10\n";
+    const Rejected rows[] = {
+        {"ini lines without ini-for", two + "ini [DATA]\n",
+         "t.scn:3: with several plug-ins, say whose INI file an 'ini' line is: put 'ini-for NAME' before it"},
+        {"ini-for a plug-in not in the list", two + "ini-for Vesk\nini [LOCK]\n",
+         "t.scn:3: ini-for: 'Vesk' is not a plug-in of the plugin line (Tavrel and Quinsora)"},
+        {"ini-for a path", two + "ini-for ../x\n", "t.scn:3: expected a plug-in name, got '../x'"},
+        {"a move of a plug-in not in the list", two + "move panel Vesk 1:2\n",
+         "t.scn:3: move: 'Vesk' is not a plug-in"},
+        {"a move without its slots", two + "move panel Tavrel\n", "t.scn:3: expected 'move panel|sound NAME"},
+        {"a move of another array", two + "move lamps Tavrel 1:2\n",
+         "t.scn:3: expected 'move panel|sound NAME"},
+        {"moves that do not read as ranges", two + "move panel Tavrel 200-207\n",
+         "t.scn:3: cannot move these slots: '200-207' is not FIRST-LAST:TARGET"},
+        {"a slot past 255", two + "move sound Tavrel 150:300\n",
+         "t.scn:3: cannot move these slots: '150:300': slots are 0"},
+        // The chain's rules hold across the lines of one plug-in, and the line that breaks one is named.
+        {"a slot moved twice over two lines",
+         two + "move panel Tavrel 200-207:120\nmove panel Tavrel 205:90\n",
+         "t.scn:4: cannot move these slots: ' 205:90': slot 205 is moved twice"},
+        {"a target that is also moved", two + "move panel Tavrel 200-207:204\n",
+         "slot 204 is both moved and a target of a move"},
+        {"a plug-in named twice", "plugin Tavrel Quinsora tavrel\nend 1\n",
+         "t.scn:1: 'tavrel' is named twice: the chain loads a library once"},
+        {"a path among the plug-ins", "plugin Tavrel ../Quinsora\nend 1\n",
+         "t.scn:1: expected a plug-in name"},
+        {"more plug-ins than the chain's list holds", "plugin a b c d e f g h i j k l m n o p q\nend 1\n",
+         "t.scn:1: the chain runs at most 16 plug-ins, got 17"},
+        {"a clash expected of one plug-in", kHead + "at 1 expect clash panel 20\n",
+         "t.scn:3: a clash needs two plug-ins or more"},
+        {"no clash expected of one plug-in", kHead + "from 0 to end expect no clash\n",
+         "t.scn:3: a clash needs two plug-ins or more"},
+        {"a clash on all slots", two + "at 1 expect clash panel all\n",
+         "t.scn:3: a clash is expected on one slot"},
+        {"a clash without its slot", two + "at 1 expect clash panel\n",
+         "t.scn:3: expected 'expect clash panel|sound SLOT'"},
+        {"no clash with more after it", two + "at 1 expect no clash panel 3\n",
+         "t.scn:3: expected 'expect no clash'"},
+    };
+    expectEachRefused(rows);
 }
 
 TEST(ScenarioParser, AcceptsAByteOrderMark) {

@@ -58,6 +58,10 @@ TEST(ChainMoves, AcceptedListsReadAsWritten) {
         EXPECT_EQ(problem, "");
         EXPECT_EQ(chain::describeMoves(moves), row.described);
     }
+    // As the bench writes a scenario's moves into a Chain.ini: in ranges, read back as the same.
+    chain::Moves moves;
+    ASSERT_EQ(chain::parseMoves(" 200 - 207 : 120 ,20:119, 30:140, 31:141", &moves), "");
+    EXPECT_EQ(chain::movesText(moves), "200-207:120, 20:119, 30-31:140");
 }
 
 TEST(ChainMoves, RefusedListsSayWhyAndMoveNothing) {

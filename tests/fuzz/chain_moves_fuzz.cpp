@@ -7,7 +7,8 @@
 // - no crash and no undefined behaviour, for any bytes;
 // - a refused text moves nothing; an accepted one moves each slot at most once, onto a slot that
 //   receives no other and is not itself moved, all within 0 to 255;
-// - accepted moves, written again one slot at a time, read back as the same moves;
+// - accepted moves, written again one slot at a time, or in ranges as the bench writes them into a
+//   Chain.ini, read back as the same moves;
 // - around a plug-in that changes nothing, the host's array comes back exactly as it was.
 #include <array>
 #include <cstddef>
@@ -44,10 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         setting += std::to_string(moves.from[static_cast<std::size_t>(i)]) + ":" +
                    std::to_string(moves.to[static_cast<std::size_t>(i)]);
     }
-    chain::Moves again;
-    if (!chain::parseMoves(setting, &again).empty() || again.count != moves.count ||
-        again.from != moves.from || again.to != moves.to) {
-        std::abort();
+    for (const std::string& written : {setting, chain::movesText(moves)}) {
+        chain::Moves again;
+        if (!chain::parseMoves(written, &again).empty() || again.count != moves.count ||
+            again.from != moves.from || again.to != moves.to) {
+            std::abort();
+        }
     }
     chain::MovedSlots slots;
     slots.set(moves);

@@ -17,6 +17,7 @@
 #include "tools/bench/parse/numbers.h"
 #include "tools/bench/parse/sources.h"
 #include "tools/bench/process.h"
+#include "tools/bench/run/chain_run.h"
 #include "tools/bench/run/private_run.h"
 
 namespace fs = std::filesystem;
@@ -46,8 +47,12 @@ const std::vector<Option>& optionTable() {
         std::vector<Option> rows{
             {"--plugin", nullptr, "--plugin PATH",
              "run the library at PATH instead of the one each scenario names (which is\nlooked up beside "
-             "this program)",
+             "this program); through the chain, instead of the plug-in of\nPATH's name",
              true, [](Options& o, const std::string& v) { o.plugin = v; }},
+            {"--chain", nullptr, "--chain",
+             "run a scenario of one plug-in through the chain as well (a chain of one),\nas a scenario of "
+             "several always runs",
+             false, [](Options& o, const std::string&) { o.chain = true; }},
         };
         for (const OutputKind& kind : outputKinds()) {
             rows.push_back({kind.option, nullptr, nullptr, kind.help, true, nullptr, &kind});
@@ -106,11 +111,12 @@ std::string help() {
     return "usage: bench [OPTIONS] SCENARIO...\n"
            "       bench ini FILE [--plugin NAME]\n"
            "\n"
-           "Runs a train-protection plug-in through each SCENARIO as the simulator would, from a private\n"
-           "copy in a temporary folder, and checks the scenario's expectations. SCENARIO is a scenario\n"
-           "file, a folder (its .scn files), or - to read one from stdin; a recording the recorder made\n"
-           "is a scenario too, and its replay is checked against it. One scenario shows a timeline of\n"
-           "the frames in which something changed; several give one line each and a summary.\n"
+           "Runs a train-protection plug-in through each SCENARIO as the simulator would, from a\n"
+           "private copy in a temporary folder, and checks the scenario's expectations; a scenario\n"
+           "that names several plug-ins runs them through the chain. SCENARIO is a scenario file, a\n"
+           "folder (its .scn files), or - to read one from stdin; a recording the recorder made is a\n"
+           "scenario too, and its replay is checked against it. One scenario shows a timeline of the\n"
+           "frames in which something changed; several give one line each and a summary.\n"
            "\n"
            "Options (--opt VALUE or --opt=VALUE):\n" +
            optionsHelp() +
@@ -130,8 +136,9 @@ std::string help() {
            "  With several scenarios, the worst of their statuses, in the order 4, 3, 2, 1, 5, 0. An\n"
            "  interrupted run (Ctrl-C) ends as the signal ends it, after removing its temporary folder.\n"
            "\n"
-           "bench ini FILE says which keys of the INI file the plug-in (NAME, or the one the file is\n"
-           "named after) reads, the value each gives, and what it would misread; FILE is not changed.\n"
+           "bench ini FILE says which keys of the INI file the plug-in or the chain (NAME, or the one the\n"
+           "file is named after) reads, the value each gives, and what it would misread; FILE is not\n"
+           "changed.\n"
            "\n"
            "The scenario format and every option: docs/scenarios.md in the source tree.\n";
 }
@@ -306,6 +313,30 @@ void commit(const OpenOutput& o) {
                   << shownName(platform::utf8Path(fs::absolute(platform::filePath(o.path)))) << "\n";
 }
 
+// ---- The libraries of a run ------------------------------------------------------------------
+
+// The libraries a scenario runs: the plug-in, or the chain and the plug-ins behind it.
+std::vector<std::string> runLibraries(const Prepared& prepared) {
+    std::vector<std::string> libraries = prepared.chained;
+    libraries.push_back(prepared.library);
+    return libraries;
+}
+
+// Refuses a run whose libraries this program cannot use: each plug-in, then the chain.
+void checkLibraries(const Prepared& prepared) {
+    for (const std::string& library : runLibraries(prepared)) checkLibrary(library);
+}
+
+// The clashes the chain reported, for the summary: one line each, and their count.
+void noteClashes(const Scenario& scenario, const RunEnd& end, Outcome& outcome) {
+    for (const ClashReport& clash : end.clashes)
+        outcome.clashes.push_back("clash on " + clashShown(scenario, clash));
+}
+
+std::string clashCount(const Outcome& outcome) {
+    return outcome.clashes.empty() ? "" : ", " + std::to_string(outcome.clashes.size()) + " clash(es)";
+}
+
 // ---- One scenario, shown in full ------------------------------------------------------------
 
 TimelineOptions timelineOptions(const Options& options, const Scenario& scenario) {
@@ -319,19 +350,20 @@ TimelineOptions timelineOptions(const Options& options, const Scenario& scenario
 
 // The outcome of a run, from its checks and what its outputs say of themselves: the summary line
 // and the status.
-void conclude(const Scenario& scenario, const Checker& checker, std::int64_t frames,
+void conclude(const Scenario& scenario, const Checker& checker, const RunEnd& end, std::int64_t frames,
               const std::vector<std::string>& notes, Outcome& outcome) {
     outcome.messages = checker.failures();
     outcome.status = checker.status();
+    noteClashes(scenario, end, outcome);
     const std::size_t total = scenario.expectations.size();
     if (scenario.isReplay()) {
         outcome.summary = checker.replaySummary();
     } else if (outcome.status == kPassed) {
-        outcome.summary =
-            std::to_string(total) + " expectation(s) met, " + std::to_string(frames) + " frames";
+        outcome.summary = std::to_string(total) + " expectation(s) met, " + std::to_string(frames) +
+                          " frames" + clashCount(outcome);
     } else {
         outcome.summary = std::to_string(outcome.messages.size()) + " of " + std::to_string(total) +
-                          " expectation(s) failed";
+                          " expectation(s) failed" + clashCount(outcome);
     }
     for (const std::string& note : notes) {
         outcome.summary += "; " + note;
@@ -355,11 +387,12 @@ const InFront* frontOf(const std::vector<OpenOutput>& outputs) {
 // a refusal is a BenchError.
 void runShown(const Options& options, const Source& source, Outcome& outcome) {
     Progress progress;
-    const Prepared prepared = prepare(source, options.plugin, std::cerr, progress.readHook(source.name));
+    const Prepared prepared =
+        prepare(source, options.plugin, options.chain, std::cerr, progress.readHook(source.name));
     progress.clear();
     const Scenario& scenario = prepared.scenario;
-    checkOutputs(options, {source}, {prepared.library});
-    checkLibrary(prepared.library);
+    checkOutputs(options, {source}, runLibraries(prepared));
+    checkLibraries(prepared);
     const TimelineOptions timelineChoice = timelineOptions(options, scenario);
     std::vector<OpenOutput> outputs = openOutputs(options, false);
     const RunInfo info{scenario, frameCount(scenario), prepared.meterSlots, prepared.library};
@@ -373,7 +406,7 @@ void runShown(const Options& options, const Source& source, Outcome& outcome) {
     if (!options.check) timeline = std::make_unique<Timeline>(std::cout, scenario, timelineChoice);
     std::int64_t frames = 0;
     const RunEnd end = runPrivately(
-        scenario, prepared.library,
+        scenario, prepared.library, prepared.chained,
         [&](const FrameRecord& record) {
             ++frames;
             checker.frame(record);
@@ -397,8 +430,10 @@ void runShown(const Options& options, const Source& source, Outcome& outcome) {
         commit(o);
         if (std::string note = o.output->incomplete(); !note.empty()) notes.push_back(std::move(note));
     }
-    conclude(scenario, checker, frames, notes, outcome);
+    conclude(scenario, checker, end, frames, notes, outcome);
     for (const std::string& failure : outcome.messages) std::cerr << failure << "\n";
+    for (const std::string& clash : outcome.clashes)
+        std::cout << shownName(scenario.file) << ": " << clash << "\n";
     (outcome.status == kPassed ? std::cout : std::cerr)
         << shownName(scenario.file) << ": " << outcome.summary << "\n";
 }
@@ -407,20 +442,21 @@ void runShown(const Options& options, const Source& source, Outcome& outcome) {
 
 void runListed(const Options& options, const Source& source, Outcome& outcome) {
     Progress progress;
-    const Prepared prepared = prepare(source, options.plugin, std::cerr, progress.readHook(source.name));
+    const Prepared prepared =
+        prepare(source, options.plugin, options.chain, std::cerr, progress.readHook(source.name));
     progress.clear();
-    checkLibrary(prepared.library);
+    checkLibraries(prepared);
     Checker checker(prepared.scenario);
     std::int64_t frames = 0;
     const RunEnd end = runPrivately(
-        prepared.scenario, prepared.library,
+        prepared.scenario, prepared.library, prepared.chained,
         [&](const FrameRecord& record) {
             ++frames;
             checker.frame(record);
         },
         progress.hooks(prepared.scenario.file));
     checker.end(end);
-    conclude(prepared.scenario, checker, frames, {}, outcome);
+    conclude(prepared.scenario, checker, end, frames, {}, outcome);
 }
 
 const char* notRun(int status) {
@@ -463,6 +499,7 @@ void printListed(const Outcome& outcome) {
     if (outcome.status != kPassed) {
         for (const std::string& message : outcome.messages) std::cout << "       " << message << "\n";
     }
+    for (const std::string& clash : outcome.clashes) std::cout << "       " << clash << "\n";
     std::cout.flush();
 }
 

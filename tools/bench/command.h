@@ -16,6 +16,7 @@ namespace bench {
 struct Options {
     std::vector<std::string> scenarios;  // as given: files, folders, "-"
     std::string plugin;
+    bool chain = false;  // a scenario of one plug-in runs through the chain too
     std::vector<std::pair<const OutputKind*, std::string>> outputs;  // in the order given
     bool check = false;
     std::string only;

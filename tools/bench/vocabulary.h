@@ -51,7 +51,9 @@ std::int32_t handleValue(const frame::Handles& handles, Output output);
 
 // ---- Comparisons ----------------------------------------------------------------------------
 
-enum class Compare { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, Untouched };
+// Untouched, Clash and NoClash are no comparison of values: a slot not written; a clash that the
+// chain reports on a slot; no clash reported on any slot.
+enum class Compare { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, Untouched, Clash, NoClash };
 
 struct CompareWord {
     const char* word;

@@ -72,6 +72,9 @@ std::unique_ptr<PrivatePlugin> PrivatePlugin::open(const std::string& library, c
         if (failure != nullptr) *failure = Failure::Machine;
         return nullptr;
     }
+    for (const Options::Beside& beside : options.beside) {
+        if (!plugin->copyBeside(beside, error, failure)) return nullptr;
+    }
     std::string loaded = plugin->copy_;
     if (!options.front.empty()) {
         const fs::path frontSource = platform::filePath(options.front);
@@ -119,28 +122,57 @@ frame::Handles PrivatePlugin::elapse(const frame::VehicleState& state, Slots& pa
     return library_->api().Elapse(state, panel.data(), sound.data());
 }
 
+bool PrivatePlugin::copyBeside(const Options::Beside& beside, std::string* error, Failure* failure) const {
+    const fs::path source = platform::filePath(beside.library);
+    const fs::path copy = folder_.path() / source.filename();
+    if (const int copyError = copyBytes(source, copy); copyError != 0) {
+        *error = "cannot copy " + beside.library + " into " + platform::utf8Path(folder_.path()) + ": " +
+                 std::generic_category().message(copyError);
+        if (failure != nullptr && copyError != kUnreadable) *failure = Failure::Machine;
+        return false;
+    }
+    const std::string ini = platform::utf8Path(fs::path(copy).replace_extension(".ini"));
+    if (beside.ini && !writeFile(ini, *beside.ini)) {
+        *error = "cannot write " + ini;
+        if (failure != nullptr) *failure = Failure::Machine;
+        return false;
+    }
+    return true;
+}
+
 std::vector<std::string> PrivatePlugin::notices() {
+    if (capture_ < 0) return {};
+    return newLines(kNoticeFile, taken_);
+}
+
+std::vector<std::string> PrivatePlugin::newLines(const std::string& name, std::size_t& taken) const {
     std::vector<std::string> lines;
-    if (capture_ < 0) return lines;
     // Most calls find nothing new: the size tells without reading.
     std::error_code failed;
-    const auto size = fs::file_size(folder_.path() / kNoticeFile, failed);
-    if (failed || size <= taken_) return lines;
+    const auto size = fs::file_size(folder_.path() / name, failed);
+    if (failed || size <= taken) return lines;
     std::string text;
-    readFile(folder_.file(kNoticeFile), &text);
+    readFile(folder_.file(name), &text);
     // Only whole lines; a line still being written is taken next time.
     const std::size_t end = text.rfind('\n');
-    if (end == std::string::npos || end < taken_) return lines;
-    const std::string fresh = text.substr(taken_, end + 1 - taken_);
-    taken_ = end + 1;
-    const std::string folder = platform::utf8Path(folder_.path());
+    if (end == std::string::npos || end < taken) return lines;
+    const std::string fresh = text.substr(taken, end + 1 - taken);
+    taken = end + 1;
+    // The folder as it was made, and as the system gives it with every link followed (a forwarder
+    // names the libraries it loaded so, in its log); the longer first, so that one that holds the
+    // other is masked whole.
+    std::string longer = platform::utf8Path(folder_.path());
+    std::string shorter = platform::resolvedPath(longer);
+    if (longer.size() < shorter.size()) std::swap(longer, shorter);
     std::size_t start = 0;
     while (start < fresh.size()) {
         const std::size_t stop = fresh.find('\n', start);
         std::string line = fresh.substr(start, stop - start);
         start = stop + 1;
-        for (std::size_t at = line.find(folder); at != std::string::npos; at = line.find(folder, at)) {
-            line.replace(at, folder.size(), "<private folder>");
+        for (const std::string& folder : {longer, shorter}) {
+            if (folder.empty()) continue;
+            for (std::size_t at = line.find(folder); at != std::string::npos; at = line.find(folder, at))
+                line.replace(at, folder.size(), "<private folder>");
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));

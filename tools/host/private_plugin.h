@@ -35,6 +35,13 @@ public:
         // loads the plug-in itself at its first call). Empty: the plug-in is loaded itself.
         std::string front;
         std::string frontIni;
+        // Further libraries copied beside the one loaded, each with the bytes of its INI file (none:
+        // no file): the plug-ins that a forwarder loaded in their place lists.
+        struct Beside {
+            std::string library;
+            std::optional<std::string> ini;
+        };
+        std::vector<Beside> beside;
     };
 
     // Why an open failed: the library (it could not be read, loaded or bound), or the machine (the
@@ -72,8 +79,15 @@ public:
     // Unloads the library now and returns the lines it wrote while unloading (see notices()).
     std::vector<std::string> unload();
 
+    // The whole lines appended to the file NAME of the private folder since `taken` (its bytes
+    // already read, moved on here), with the private folder shown as "<private folder>": what a
+    // library writes there as it goes, such as a forwarder's log. None while the file is missing.
+    std::vector<std::string> newLines(const std::string& name, std::size_t& taken) const;
+
 private:
     PrivatePlugin(const std::string& prefix);
+    // Copies a further library and writes its INI file; false with the reason, as open says it.
+    bool copyBeside(const Options::Beside& beside, std::string* error, Failure* failure) const;
     TempFolder folder_;
     std::string copy_;
     std::filesystem::path previousFolder_;

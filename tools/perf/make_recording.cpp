@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const bench::Prepared prepared = bench::prepare({argv[1], argv[1]}, "", std::cerr);
+        const bench::Prepared prepared = bench::prepare({argv[1], argv[1]}, "", false, std::cerr);
         bench::InFront front;
         front.library = std::string(ATS_BIN) + "/Recorder" + ATS_PLUGIN_SUFFIX;
         front.ini = "[Recorder]\r\nPlugin=" + fs::path(prepared.library).filename().string() +
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
             if (done % 4096 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
         };
         bench::runPrivately(
-            prepared.scenario, prepared.library, [](const bench::FrameRecord&) {}, hooks, &front);
+            prepared.scenario, prepared.library, prepared.chained, [](const bench::FrameRecord&) {}, hooks,
+            &front);
         if (!copied) {
             std::cerr << "make_recording: the recorder wrote no recording\n";
             return 1;

@@ -58,7 +58,9 @@ bool holds(Compare compare, double got, double want, double tolerance) {
         case Compare::GreaterOrEqual:
             return got > want || equal;
         case Compare::Untouched:
-            return true;
+        case Compare::Clash:
+        case Compare::NoClash:
+            return true;  // not compared with a value (see the checker)
     }
     return false;
 }

@@ -7,17 +7,20 @@
 // what is never reached; the values themselves come from the platform's profile services, as the
 // plug-in gets them. What a value means comes from the plug-in's own table of meanings.
 #include "tools/bench/check/ini_check.h"
-#include "platform/paths.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "tools/bench/error.h"
+#include "tools/host/library_format.h"
 #include "tools/host/temp_folder.h"
 
 namespace bench {
@@ -186,8 +189,13 @@ std::string senseOfValue(const std::string& key, std::int32_t value, const Setti
 
 class IniChecker {
 public:
-    IniChecker(const std::string& plugin, const std::string& shownName, const std::vector<int>* lineMap)
-        : plugin_(plugin), shownName_(shownName), lineMap_(lineMap), entries_(settingsOf(plugin)) {
+    IniChecker(const std::string& plugin, const std::string& shownName, const std::vector<int>* lineMap,
+               bool lookUpFiles)
+        : plugin_(plugin),
+          shownName_(shownName),
+          lineMap_(lineMap),
+          lookUpFiles_(lookUpFiles),
+          entries_(settingsOf(plugin)) {
         for (const SettingEntry& e : entries_) {
             if (std::find(sections_.begin(), sections_.end(), e.section) == sections_.end())
                 sections_.push_back(e.section);
@@ -223,6 +231,9 @@ public:
     void resolve(const std::string& path, IniCheck& check) {
         for (std::size_t i = 0; i < entries_.size(); ++i) check.settings.push_back(resolveOne(i, path));
         slotClashes(check.settings);
+        unmetNeeds(check.settings);
+        movedSlots(check.settings);
+        if (lookUpFiles_) libraries(check.settings, path);
     }
 
     void finish(IniCheck& check) {
@@ -323,6 +334,9 @@ private:
             number = platform::profileInt(entry.section.c_str(), entry.key.c_str(), entry.defaultInt,
                                           path.c_str());
             resolved.value = std::to_string(number);
+        } else if (entry.meaning != nullptr && entry.meaning->whole) {
+            resolved.value = platform::profileUtf8(entry.section.c_str(), entry.key.c_str(),
+                                                   entry.defaultText.c_str(), path.c_str());
         } else {
             char buffer[256];
             platform::profileString(entry.section.c_str(), entry.key.c_str(), entry.defaultText.c_str(),
@@ -351,7 +365,7 @@ private:
             }
             const std::string odd = senseOfValue(key, number, entry);
             if (!odd.empty()) warn(line.number, odd);
-        } else if (line.value.size() > 255) {
+        } else if (line.value.size() > 255 && (entry.meaning == nullptr || !entry.meaning->whole)) {
             warn(line.number, key + " is " + std::to_string(line.value.size()) +
                                   " characters long: only the first 255 are read");
         }
@@ -378,6 +392,94 @@ private:
         }
     }
 
+    // A setting that needs another of its number (Panel3 needs Plugin3) is not read without it.
+    void unmetNeeds(const std::vector<ResolvedSetting>& settings) {
+        for (const ResolvedSetting& s : settings) {
+            const frame::SettingMeaning* meaning = s.entry.meaning;
+            if (meaning == nullptr || meaning->needs[0] == '\0' || s.line == 0) continue;
+            const std::string key = bareKey(s.entry.key);
+            const std::string needed = meaning->needs + key.substr(std::string_view(meaning->key).size());
+            const auto found = std::find_if(settings.begin(), settings.end(), [&](const ResolvedSetting& n) {
+                return bareKey(n.entry.key) == needed;
+            });
+            if (found == settings.end() || found->value.empty())
+                warn(s.line,
+                     key + " is not read: there is no " + needed + " (" + plugin_ + " leaves it alone)");
+        }
+    }
+
+    // Moved slots as the library reads them: a value it refuses moves nothing, and two settings whose
+    // moves land on one slot of one array clash there.
+    void movedSlots(const std::vector<ResolvedSetting>& settings) {
+        std::map<std::string, std::array<const ResolvedSetting*, 256>> owners;  // per array
+        for (const ResolvedSetting& s : settings) {
+            const frame::SettingMeaning* meaning = s.entry.meaning;
+            if (!isKind(meaning, frame::SettingKind::SlotMoves) || meaning->moves == nullptr || s.line == 0)
+                continue;
+            const std::string key = bareKey(s.entry.key);
+            std::bitset<256> targets;
+            const std::string problem = meaning->moves(s.value, &targets);
+            if (!problem.empty()) {
+                warn(s.line, key + "=" + shown(s.value) + ": " + shown(problem, 2 * kMaxQuoted) + "; " +
+                                 plugin_ + " moves none of these " + meaning->array + " slots");
+                continue;
+            }
+            auto& owner = owners.try_emplace(meaning->array).first->second;
+            std::set<const ResolvedSetting*> said;
+            for (std::size_t slot = 0; slot < targets.size(); ++slot) {
+                if (!targets[slot]) continue;
+                const ResolvedSetting* earlier = owner[slot];
+                owner[slot] = &s;
+                if (earlier == nullptr || !said.insert(earlier).second) continue;
+                warn(s.line, bareKey(earlier->entry.key) + " and " + key + " both move slots onto " +
+                                 meaning->array + " slot " + std::to_string(slot) +
+                                 ": their values will clash there");
+            }
+        }
+    }
+
+    // Libraries the file names, as the library resolves them: relative to the file's folder unless
+    // full. One that is not there, not a file, the library itself or listed twice is left out.
+    void libraries(const std::vector<ResolvedSetting>& settings, const std::string& path) {
+        // The folder with its separator, as the library takes it from its own path.
+        const std::string folder = path.substr(0, path.find_last_of("/\\") + 1);
+        const std::size_t dot = path.rfind('.');
+        const std::string stem =
+            dot != std::string::npos && dot >= folder.size() ? path.substr(0, dot) : path;
+        const std::string itself =
+            platform::resolvedPath(stem + (host::thisProgram().windows ? ".dll" : ".so"));
+        std::map<std::string, std::string> listed;  // resolved path: the key that names it
+        for (const ResolvedSetting& s : settings) {
+            if (!isKind(s.entry.meaning, frame::SettingKind::Library) || s.line == 0 || s.value.empty())
+                continue;
+            const std::string key = bareKey(s.entry.key);
+            const std::string full = platform::isFullPath(s.value) ? s.value : folder + s.value;
+            const std::string head = key + "=" + shown(s.value) + ": ";
+            const std::string out = ": " + plugin_ + " leaves it out";
+            switch (platform::fileKind(full)) {
+                case platform::FileKind::Missing:
+                    warn(s.line, head + "there is no file " + shownName(full) + out);
+                    continue;
+                case platform::FileKind::Folder:
+                    warn(s.line, head + shownName(full) + " is a folder, not a library" + out);
+                    continue;
+                case platform::FileKind::Other:
+                    warn(s.line, head + shownName(full) +
+                                     " is not a file but a device, a pipe or a broken link" + out);
+                    continue;
+                case platform::FileKind::Regular:
+                    break;
+            }
+            const std::string resolved = platform::resolvedPath(full);
+            if (!itself.empty() && resolved == itself) {
+                warn(s.line, head + "this is " + plugin_ + " itself" + out);
+            } else if (const auto [at, added] = listed.try_emplace(resolved, key); !added) {
+                warn(s.line, head + "the same file as " + at->second + ": a library is loaded once" + out +
+                                 " here (to run it twice, copy it under another name)");
+            }
+        }
+    }
+
     // The plug-in's panel slots in the order of its table of meanings.
     std::vector<const frame::SettingMeaning*> slotOrder() const {
         std::vector<const frame::SettingMeaning*> order;
@@ -391,6 +493,7 @@ private:
     std::string plugin_;
     std::string shownName_;
     const std::vector<int>* lineMap_;
+    bool lookUpFiles_;  // the libraries named are looked for beside the file
     std::vector<SettingEntry> entries_;
     std::vector<std::string> sections_;
     std::string sectionList_;
@@ -417,10 +520,10 @@ struct IniFile {
 }  // namespace
 
 IniCheck checkIni(const std::string& plugin, const std::string& text, const std::string& path,
-                  const std::string& shownName, const std::vector<int>* lineMap) {
+                  const std::string& shownName, const std::vector<int>* lineMap, bool lookUpFiles) {
     IniCheck check;
     check.plugin = plugin;
-    IniChecker checker(plugin, shownName, lineMap);
+    IniChecker checker(plugin, shownName, lineMap, lookUpFiles);
     const std::vector<Line> lines = scanLines(text);
     checker.scan(lines);
     checker.resolve(path, check);
@@ -430,7 +533,7 @@ IniCheck checkIni(const std::string& plugin, const std::string& text, const std:
 
 std::string guessPlugin(const std::string& fileName, const std::string& text) {
     const std::string stem = lower(platform::utf8Path(platform::filePath(fileName).stem()));
-    for (const std::string& name : knownPlugins()) {
+    for (const std::string& name : librariesWithSettings()) {
         if (stem == lower(name)) return name;
     }
     // By its keys: the one plug-in that reads the most of them.
@@ -438,7 +541,7 @@ std::string guessPlugin(const std::string& fileName, const std::string& text) {
     std::string best;
     std::size_t bestCount = 0;
     bool tie = false;
-    for (const std::string& name : knownPlugins()) {
+    for (const std::string& name : librariesWithSettings()) {
         std::size_t count = 0;
         for (const SettingEntry& e : settingsOf(name)) {
             for (const Line& line : lines) count += line.kind == Line::Key && sameName(line.name, e.key);
@@ -459,7 +562,8 @@ std::vector<std::string> scenarioIniWarnings(const std::string& plugin, const st
     if (settingsOf(plugin).empty() || iniText.empty()) return {};
     const IniFile ini(plugin, iniText);
     if (!ini.written) return {};
-    return checkIni(plugin, iniText, ini.path, file, &iniLines).warnings;
+    // The libraries a scenario's chain lists are the bench's own, looked up beside the bench.
+    return checkIni(plugin, iniText, ini.path, file, &iniLines, false).warnings;
 }
 
 // ---- Meter slots ----------------------------------------------------------------------------

@@ -31,9 +31,11 @@ struct IniCheck {
 
 // Checks text (the file's contents, already read) for the plug-in; path is where the profile
 // services read it for the resolved values, shownName how messages name it. With lineMap, a
-// message names lineMap[N - 1] in place of line N (the scenario lines of a scenario's INI).
+// message names lineMap[N - 1] in place of line N (the scenario lines of a scenario's INI). With
+// lookUpFiles, the libraries the file names (the chain's list) are looked for beside path.
 IniCheck checkIni(const std::string& plugin, const std::string& text, const std::string& path,
-                  const std::string& shownName, const std::vector<int>* lineMap = nullptr);
+                  const std::string& shownName, const std::vector<int>* lineMap = nullptr,
+                  bool lookUpFiles = true);
 
 // The warnings for a scenario's INI lines, naming the scenario's lines; none for a plug-in the
 // bench has no settings list of.

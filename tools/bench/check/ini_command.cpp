@@ -29,7 +29,7 @@ std::string lower(std::string text) {
 // "Tavrel, Quinsora and Vesk", with the last word given.
 std::string pluginList(const char* last) {
     std::string list;
-    const auto& names = knownPlugins();
+    const auto& names = librariesWithSettings();
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) list += i + 1 == names.size() ? last : ", ";
         list += names[i];
@@ -65,7 +65,7 @@ std::string readIniFile(const std::string& file) {
 std::string pluginFor(const std::string& named, const std::string& file, const std::string& text) {
     if (!named.empty()) {
         const std::string stem = lower(platform::utf8Path(platform::filePath(named).stem()));
-        for (const std::string& name : knownPlugins()) {
+        for (const std::string& name : librariesWithSettings()) {
             if (stem == lower(name)) return name;
         }
         refuseIni("--plugin " + quoted(named) + ": the bench knows the settings of " + pluginList(" and "));
@@ -77,21 +77,39 @@ std::string pluginFor(const std::string& named, const std::string& file, const s
     return plugin;
 }
 
+// Whether the setting is listed: one of a numbered set (Plugin1 to Plugin16) only when the file
+// sets it, since most files use a few of them.
+bool listed(const ResolvedSetting& s) {
+    return s.line != 0 || s.entry.meaning == nullptr || s.entry.meaning->places == 0;
+}
+
 void printSettings(const IniCheck& check, std::ostream& out) {
     std::size_t width = 0;
-    for (const ResolvedSetting& s : check.settings)
-        width = std::max(width, s.entry.section.size() + bareKey(s.entry.key).size() + 3);
+    // A library that writes no key never creates its file: "read only" would say nothing.
+    const bool writes = std::any_of(check.settings.begin(), check.settings.end(),
+                                    [](const ResolvedSetting& s) { return s.entry.written; });
+    // Values line up up to a width that a file name fits in; a longer one pushes its line out.
+    constexpr std::size_t kMostValueWidth = 24;
+    std::size_t valueWidth = 8;
+    const auto valueOf = [](const ResolvedSetting& s) { return s.entry.integer ? s.value : quoted(s.value); };
     for (const ResolvedSetting& s : check.settings) {
+        if (!listed(s)) continue;
+        width = std::max(width, s.entry.section.size() + bareKey(s.entry.key).size() + 3);
+        valueWidth = std::max(valueWidth, std::min(valueOf(s).size(), kMostValueWidth));
+    }
+    for (const ResolvedSetting& s : check.settings) {
+        if (!listed(s)) continue;
         std::string name = "[" + s.entry.section + "] " + bareKey(s.entry.key);
         name.resize(std::max(width, name.size()), ' ');
-        std::string value = s.entry.integer ? s.value : quoted(s.value);
-        value.resize(std::max<std::size_t>(value.size(), 8), ' ');
+        std::string value = valueOf(s);
+        value.resize(std::max(value.size(), valueWidth), ' ');
         out << "  " << name << " = " << value << "  ";
         if (s.line)
             out << "line " << s.line << (s.text == s.value ? "" : ", written " + quoted(s.text));
         else
             out << "not in the file: built in";
-        if (!s.entry.written) out << " (read only: never written when the plug-in creates its file)";
+        if (writes && !s.entry.written)
+            out << " (read only: never written when the plug-in creates its file)";
         out << "\n";
     }
     out << "\n";
@@ -123,8 +141,11 @@ int iniCommand(const std::vector<std::string>& args, std::ostream& out) {
     out << shownName(file) << ": as " << plugin << " reads it (the file is not changed)\n\n";
     printSettings(check, out);
     // Every plug-in reads ATS.ini first (its settings store is made from it), then its own file over
-    // it: a key its own file leaves out keeps the value ATS.ini gives.
-    out << "A key missing here takes its value from ATS.ini in the simulator's folder, if that sets it.\n\n";
+    // it: a key its own file leaves out keeps the value ATS.ini gives. The chain reads its own file
+    // only.
+    if (readsAtsIni(plugin))
+        out << "A key missing here takes its value from ATS.ini in the simulator's folder, if that sets "
+               "it.\n\n";
     for (const std::string& message : check.notes) out << message << "\n";
     std::size_t shown = 0;
     for (const std::string& message : check.warnings) {

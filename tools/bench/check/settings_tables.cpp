@@ -4,9 +4,6 @@
 // into plugin_settings.inc.
 #include "tools/bench/check/settings_tables.h"
 
-#include <iterator>
-
-#include "ats_plugins.h"
 #include "frame/settings_store.h"
 #include "plugin_settings.inc"
 
@@ -38,19 +35,30 @@ std::vector<bench::SettingEntry> entriesOf() {
     recording = nullptr;
     for (bench::SettingEntry& entry : entries) {
         for (const frame::SettingMeaning& meaning : Settings::kMeanings) {
-            if (bench::bareKey(entry.key) == meaning.key) entry.meaning = &meaning;
+            if (bench::numberedKey(bench::bareKey(entry.key), meaning) >= 0) entry.meaning = &meaning;
         }
     }
     return entries;
 }
 
+// Whether a library reads ATS.ini beneath its own file, as the plug-ins' settings store does; a
+// settings type says otherwise with kReadsAtsIni.
+template <class Settings>
+constexpr bool readsAtsIniOf() {
+    if constexpr (requires { Settings::kReadsAtsIni; })
+        return Settings::kReadsAtsIni;
+    else
+        return true;
+}
+
 struct PluginSettings {
     const char* plugin;
     std::vector<bench::SettingEntry> (*entries)();
+    bool readsAtsIni;
 };
 
 const PluginSettings kPluginSettings[] = {
-#define ATS_PLUGIN_SETTINGS(name, type) {#name, &entriesOf<type>},
+#define ATS_PLUGIN_SETTINGS(name, type) {#name, &entriesOf<type>, readsAtsIniOf<type>()},
     ATS_PLUGIN_SETTINGS_LIST
 #undef ATS_PLUGIN_SETTINGS
 };
@@ -74,8 +82,12 @@ bool transferString(std::int32_t mode, SettingsFile&, const char* section, const
 
 namespace bench {
 
-const std::vector<std::string>& knownPlugins() {
-    static const std::vector<std::string> names(std::begin(host::kPluginNames), std::end(host::kPluginNames));
+const std::vector<std::string>& librariesWithSettings() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (const PluginSettings& row : kPluginSettings) list.emplace_back(row.plugin);
+        return list;
+    }();
     return names;
 }
 
@@ -84,6 +96,27 @@ std::vector<SettingEntry> settingsOf(const std::string& plugin) {
         if (plugin == row.plugin) return row.entries();
     }
     return {};
+}
+
+bool readsAtsIni(const std::string& library) {
+    for (const PluginSettings& row : kPluginSettings) {
+        if (library == row.plugin) return row.readsAtsIni;
+    }
+    return true;
+}
+
+int numberedKey(const std::string& key, const frame::SettingMeaning& meaning) {
+    const std::string_view word = meaning.key;
+    if (meaning.places == 0) return key == word ? 0 : -1;
+    if (key.size() <= word.size() || key.size() > word.size() + 2 || key.compare(0, word.size(), word) != 0 ||
+        key[word.size()] == '0')
+        return -1;
+    int number = 0;
+    for (std::size_t i = word.size(); i < key.size(); ++i) {
+        if (key[i] < '0' || key[i] > '9') return -1;
+        number = number * 10 + (key[i] - '0');
+    }
+    return number <= meaning.places ? number : -1;
 }
 
 std::string bareKey(const std::string& key) {

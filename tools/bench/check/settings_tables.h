@@ -2,8 +2,8 @@
 // plug-in's settings.cpp is compiled into the bench against a recorder of the frame's transfer
 // functions (settings_tables.cpp), and its settings header's table of meanings (see
 // frame/settings_meaning.h) says what each value means. The plug-ins come from the build's list
-// (ats_plugins.h) and the settings type each names (the ATS_SETTINGS_TYPE of its target), so the
-// bench keeps no copy of any plug-in's keys or names.
+// and the settings type each names (the ATS_SETTINGS_TYPE of its target), followed by the
+// forwarders that name one (the chain), so the bench keeps no copy of any library's keys or names.
 #pragma once
 
 #include <cstdint>
@@ -25,13 +25,22 @@ struct SettingEntry {
     const frame::SettingMeaning* meaning = nullptr;
 };
 
-// The plug-ins this build makes, in the build's order.
-const std::vector<std::string>& knownPlugins();
+// The libraries whose settings the bench knows: the plug-ins this build makes, in the build's
+// order, then the chain.
+const std::vector<std::string>& librariesWithSettings();
 
-// The entries in the plug-in's reading order; empty for a plug-in the bench has no list of.
+// The entries in the library's reading order; empty for a library the bench has no list of.
 std::vector<SettingEntry> settingsOf(const std::string& plugin);
+
+// Whether the library reads ATS.ini in the simulator's folder beneath its own file (the plug-ins
+// do; the chain does not).
+bool readsAtsIni(const std::string& library);
 
 // The key without its padding.
 std::string bareKey(const std::string& key);
+
+// The number of a key that the meaning covers ("Plugin3": 3), 0 for the key of a meaning without
+// numbers, -1 for a key it does not cover.
+int numberedKey(const std::string& key, const frame::SettingMeaning& meaning);
 
 }  // namespace bench

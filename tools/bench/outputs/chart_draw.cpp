@@ -254,10 +254,12 @@ void drawHead(Canvas& c, const Chart::State& s, const Layout& l,
            ".grid{stroke:#e4e4e4;stroke-width:1}.axis{stroke:#444;stroke-width:1}"
            ".halo{paint-order:stroke;stroke:white;stroke-width:3px;stroke-linejoin:round}</style>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    c.text(8, 22, clip(shown(scenario.title.empty() ? scenario.plugin : scenario.title, kMaxShownName), 110),
+    c.text(8, 22,
+           clip(shown(scenario.title.empty() ? pluginsShown(scenario) : scenario.title, kMaxShownName), 110),
            "font-size=\"16\" font-weight=\"bold\"");
-    std::string status = clip(shownName(scenario.file), 60) + " - plug-in " + scenario.plugin + ", " +
-                         std::to_string(s.frames) +
+    std::string status = clip(shownName(scenario.file), 60) +
+                         (scenario.plugins.size() > 1 ? " - plug-ins " : " - plug-in ") +
+                         pluginsShown(scenario) + ", " + std::to_string(s.frames) +
                          (scenario.isReplay() ? " recorded frames, mostly " : " frames of ") +
                          std::to_string(scenario.stepMs) + " ms" + (scenario.isReplay() ? " apart" : "");
     if (!results.empty()) {

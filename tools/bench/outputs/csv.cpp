@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <map>
 
 #include "tools/bench/error.h"
 #include "tools/bench/outputs/slot_names.h"
 #include "tools/bench/process.h"
+#include "tools/bench/run/chain_run.h"
 #include "tools/host/temp_folder.h"
 
 namespace bench {
@@ -62,6 +65,11 @@ void writeFixedColumns(std::ostream& out, const SpillRow& r) {
     out << ',' << (r.hostDoorsOpen ? 1 : 0);
 }
 
+// A scenario of several plug-ins has a last column, the clashes the chain reported, each in the row
+// of the frame it first happened in; a scenario of one has none, so its CSV is the same through a
+// chain of one as alone.
+bool hasClashColumn(const Scenario& scenario) { return scenario.plugins.size() > 1; }
+
 void writeHeader(std::ostream& out, const Scenario& scenario, const std::bitset<frame::kSlotCount>& panel,
                  const std::bitset<frame::kSlotCount>& sound) {
     out << "time_s,clock_ms," << outputWord(Output::Position).csv << ',' << outputWord(Output::Speed).csv
@@ -78,7 +86,17 @@ void writeHeader(std::ostream& out, const Scenario& scenario, const std::bitset<
     for (std::size_t slot = 0; slot < sound.size(); ++slot) {
         if (sound[slot]) out << ',' << columnName(scenario, false, slot);
     }
-    out << ",calls\n";
+    out << ",calls" << (hasClashColumn(scenario) ? ",clashes" : "") << "\n";
+}
+
+// The clashes' texts by the time of their first frame; one whose frame the bench did not find goes
+// into the first row, where its text names the host's clock.
+std::multimap<std::int32_t, std::string> clashCells(const Scenario& scenario, const RunEnd& end) {
+    std::multimap<std::int32_t, std::string> cells;
+    for (const ClashReport& clash : end.clashes)
+        cells.emplace(clash.found ? clash.timeMs : std::numeric_limits<std::int32_t>::min(),
+                      clashShown(scenario, clash));
+    return cells;
 }
 
 }  // namespace
@@ -153,10 +171,14 @@ void CsvLog::frame(const FrameRecord& record) {
     s.put(s.calls.data(), s.calls.size());
 }
 
-void CsvLog::write(std::ostream& out, const RunEnd&, const Checker&) { write(out); }
+void CsvLog::write(std::ostream& out, const RunEnd& end, const Checker&) { writeRows(out, end); }
 
-void CsvLog::write(std::ostream& out) {
+void CsvLog::write(std::ostream& out) { writeRows(out, RunEnd{}); }
+
+void CsvLog::writeRows(std::ostream& out, const RunEnd& end) {
     State& s = *state_;
+    std::multimap<std::int32_t, std::string> clashes = clashCells(s.scenario, end);
+    bool firstRow = true;
     writeHeader(out, s.scenario, s.panelWritten, s.soundWritten);
     if (s.folder == nullptr) return;  // no frame
     if (s.failure == 0 && (std::fflush(s.spill) != 0 || std::fseek(s.spill, 0, SEEK_SET) != 0))
@@ -190,7 +212,20 @@ void CsvLog::write(std::ostream& out) {
         for (std::size_t slot = 0; slot < sound.size(); ++slot) {
             if (s.soundWritten[slot]) out << ',' << sound[slot];
         }
-        out << ",\"" << s.calls << "\"\n";
+        out << ",\"" << s.calls << '"';
+        if (hasClashColumn(s.scenario)) {
+            // Each clash in the first row of its frame's time; one without a frame in the first row.
+            std::string cell;
+            for (const std::int32_t time : {std::numeric_limits<std::int32_t>::min(), row.timeMs}) {
+                if (time == std::numeric_limits<std::int32_t>::min() && !firstRow) continue;
+                const auto [from, to] = clashes.equal_range(time);
+                for (auto at = from; at != to; ++at) cell += (cell.empty() ? "" : "; ") + at->second;
+                clashes.erase(from, to);
+            }
+            out << ",\"" << cell << '"';
+        }
+        out << "\n";
+        firstRow = false;
     }
 }
 

@@ -25,6 +25,7 @@ public:
     void write(std::ostream& out);
 
 private:
+    void writeRows(std::ostream& out, const RunEnd& end);
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -33,6 +33,7 @@ struct Outcome {
     int status = 0;
     std::string summary;                // one line
     std::vector<std::string> messages;  // failed expectations, or the errors
+    std::vector<std::string> clashes;   // through the chain: each clash it reported
     double seconds = 0.0;
 };
 

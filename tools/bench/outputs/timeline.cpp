@@ -9,6 +9,7 @@
 
 #include "tools/bench/error.h"
 #include "tools/bench/outputs/slot_names.h"
+#include "tools/bench/run/chain_run.h"
 
 namespace bench {
 namespace {
@@ -255,8 +256,11 @@ struct Timeline::State {
 
 Timeline::Timeline(std::ostream& out, const Scenario& scenario, const TimelineOptions& options)
     : state_(std::make_unique<State>(out, scenario, options)) {
-    out << shown(scenario.title.empty() ? scenario.plugin : scenario.title, kMaxShownName) << "\n";
-    out << shownName(scenario.file) << ": plug-in " << scenario.plugin << ", ";
+    out << shown(scenario.title.empty() ? pluginsShown(scenario) : scenario.title, kMaxShownName) << "\n";
+    out << shownName(scenario.file) << ": "
+        << (scenario.chained() ? "plug-ins " + shownName(pluginsShown(scenario)) + " through the chain"
+                               : "plug-in " + shownName(pluginsShown(scenario)))
+        << ", ";
     // A recording's frames come as the host made them: its step is the one most of them took.
     if (scenario.isReplay())
         out << "a recording of " << scenario.recording.frames << " frames, mostly " << scenario.stepMs
@@ -278,6 +282,9 @@ void Timeline::frame(const FrameRecord& record) {
     // What the plug-in wrote on stderr (its notice) is shown whatever the filter.
     for (const std::string& notice : record.notices)
         rows.emplace_back("notice", "plug-in's notice: " + shown(notice, kMaxShownName));
+    // So is what the chain wrote into its log, and each clash it names (in a frame before this one).
+    for (const std::string& line : record.chainLog) rows.emplace_back("chain", shown(line, kMaxShownName));
+    for (const ClashReport& clash : record.clashes) rows.emplace_back("clash", clashShown(s.scenario, clash));
     if (!record.events.empty() && (!s.options.filtered || s.options.calls)) {
         std::string calls;
         for (const Event* event : record.events) calls += (calls.empty() ? "" : ", ") + event->text;
@@ -302,7 +309,13 @@ void Timeline::closing(const std::vector<std::string>& notices) {
                     << "\n";
 }
 
-void Timeline::write(std::ostream&, const RunEnd& end, const Checker&) { closing(end.closingNotices); }
+void Timeline::write(std::ostream&, const RunEnd& end, const Checker&) {
+    closing(end.closingNotices);
+    for (const std::string& line : end.closingChainLog)
+        state_->out << "  unload          chain    " << shown(line, kMaxShownName) << "\n";
+    for (const ClashReport& clash : end.lateClashes)
+        state_->out << "  unload          clash    " << clashShown(state_->scenario, clash) << "\n";
+}
 
 void writeTimeline(std::ostream& out, const Scenario& scenario, const Recording& recording) {
     Timeline timeline(out, scenario, TimelineOptions{});

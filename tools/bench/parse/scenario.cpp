@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "chain/settings.h"
 #include "tools/bench/parse/statements.h"
 
 namespace bench {
@@ -49,16 +50,20 @@ std::string_view trimmedLine(std::string_view text) {
     return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-// An INI line is taken as written, '#' and all: "ini" and one blank, then the line.
-bool takeIniLine(Scenario& scenario, std::string_view raw, int line) {
+static_assert(kMaxPlugins == chain::kPlaces, "a scenario names as many plug-ins as the chain's list holds");
+
+// An INI line is taken as written, '#' and all: "ini" and one blank, then the line. It belongs to
+// the INI file that the last "ini-for" named, or before any to the one plug-in's.
+bool takeIniLine(Seen& seen, std::string_view raw, int line) {
     const std::size_t start = raw.find_first_not_of(" \t");
     if (start == std::string_view::npos || raw.compare(start, 3, "ini") != 0 ||
         (raw.size() != start + 3 && raw[start + 3] != ' ' && raw[start + 3] != '\t'))
         return false;
-    scenario.hasIni = true;
-    scenario.iniLines.push_back(line);
-    if (raw.size() > start + 4) scenario.ini.append(raw.substr(start + 4));
-    scenario.ini += "\r\n";
+    if (seen.inis.empty()) seen.inis.push_back({});
+    Seen::IniBlock& block = seen.inis.back();
+    block.lines.push_back(line);
+    if (raw.size() > start + 4) block.text.append(raw.substr(start + 4));
+    block.text += "\r\n";
     return true;
 }
 
@@ -129,7 +134,7 @@ bool readLine(Reading& r, std::string_view line, int number, std::uint64_t start
             return false;
         }
     } else {
-        const bool ini = takeIniLine(scenario, line, number);
+        const bool ini = takeIniLine(r.seen, line, number);
         if (!ini && r.words.empty()) {
             countFirstVersionLoss(scenario.recording, line);
             return true;
@@ -261,6 +266,72 @@ void checkModel(const Scenario& scenario, const Seen& seen, Diagnostics& diagnos
     }
 }
 
+// The plug-in a line names, or null with the error at the line.
+ScenarioPlugin* namedPlugin(Scenario& scenario, const std::string& name, int line, const char* what,
+                            Diagnostics& diagnostics) {
+    for (ScenarioPlugin& plugin : scenario.plugins) {
+        if (plugin.name == name) return &plugin;
+    }
+    diagnostics.add(line, std::string(what) + quoted(name) + " is not a plug-in of the plugin line (" +
+                              shown(pluginsShown(scenario), 2 * kMaxQuoted) + ")");
+    return nullptr;
+}
+
+// Gives each plug-in its INI lines, by the "ini-for" before them; with one plug-in, lines without
+// one are its own, as they always were.
+void assignIniFiles(Scenario& scenario, const Seen& seen, Diagnostics& diagnostics) {
+    bool unnamedSaid = false;
+    for (const Seen::IniBlock& block : seen.inis) {
+        if (diagnostics.stopped()) return;
+        ScenarioPlugin* plugin = nullptr;
+        if (!block.plugin.empty()) {
+            plugin = namedPlugin(scenario, block.plugin, block.forLine, "ini-for: ", diagnostics);
+        } else if (scenario.plugins.size() == 1) {
+            plugin = &scenario.plugins.front();
+        } else if (!unnamedSaid && !block.lines.empty()) {
+            unnamedSaid = true;
+            diagnostics.add(block.lines.front(),
+                            "with several plug-ins, say whose INI file an 'ini' line is: put 'ini-for NAME' "
+                            "before it");
+        }
+        if (plugin == nullptr || block.lines.empty()) continue;
+        plugin->hasIni = true;
+        plugin->ini += block.text;
+        plugin->iniLines.insert(plugin->iniLines.end(), block.lines.begin(), block.lines.end());
+    }
+}
+
+// Gives each plug-in its moved slots, checked by the chain's own rules line by line, so that a
+// refused move names its line. What a plug-in's lines moved so far is kept in the chain's notation,
+// so a line is read against a few kilobytes, however long the lines before it were.
+void assignMoves(Scenario& scenario, const Seen& seen, Diagnostics& diagnostics) {
+    for (const Seen::Move& move : seen.moves) {
+        if (diagnostics.stopped()) return;
+        ScenarioPlugin* plugin = namedPlugin(scenario, move.plugin, move.line, "move: ", diagnostics);
+        if (plugin == nullptr) continue;
+        MovedSlots& moved = move.sound ? plugin->soundMoves : plugin->panelMoves;
+        chain::Moves moves;
+        const std::string problem =
+            chain::parseMoves(moved.text.empty() ? move.slots : moved.text + ", " + move.slots, &moves);
+        if (!problem.empty()) {
+            diagnostics.add(move.line, "cannot move these slots: " + shown(problem, 2 * kMaxQuoted));
+            continue;
+        }
+        moved.text = chain::movesText(moves);
+        if (moved.line == 0) moved.line = move.line;
+    }
+}
+
+// A clash needs two plug-ins: a scenario of one has none to expect.
+void checkClashExpectations(const Scenario& scenario, Diagnostics& diagnostics) {
+    if (scenario.plugins.size() != 1) return;
+    for (const Expectation& expectation : scenario.expectations) {
+        if (expectation.compare == Compare::Clash || expectation.compare == Compare::NoClash)
+            diagnostics.add(expectation.line,
+                            "a clash needs two plug-ins or more, and this scenario names one");
+    }
+}
+
 // The checks that need the whole file. What is missing is reported at the last line.
 // A recording: nothing of the written form's timing beside it; its end is its last frame, its step
 // its most common one and its clock its first frame's.
@@ -279,6 +350,11 @@ void finishRecording(Scenario& scenario, RecordingScan& scan, int lastLine, Diag
 
 void checkWhole(Scenario& scenario, const Seen& seen, int lastLine, Diagnostics& diagnostics) {
     if (!seen.plugin) diagnostics.add(lastLine, "expected a 'plugin NAME' line");
+    if (!scenario.plugins.empty()) {
+        assignIniFiles(scenario, seen, diagnostics);
+        assignMoves(scenario, seen, diagnostics);
+        checkClashExpectations(scenario, diagnostics);
+    }
     // A refused end line, or a recording (whose last frame ends it), needs no other end line.
     if (!seen.endWritten && !scenario.isReplay()) diagnostics.add(lastLine, "expected an 'end TIME' line");
     if (scenario.isReplay()) return;
@@ -301,6 +377,21 @@ void checkWhole(Scenario& scenario, const Seen& seen, int lastLine, Diagnostics&
 }
 
 }  // namespace
+
+bool Scenario::chained() const {
+    return plugins.size() > 1 || std::any_of(plugins.begin(), plugins.end(), [](const ScenarioPlugin& p) {
+               return !p.panelMoves.text.empty() || !p.soundMoves.text.empty();
+           });
+}
+
+std::string pluginsShown(const Scenario& scenario) {
+    std::string text;
+    for (std::size_t i = 0; i < scenario.plugins.size(); ++i) {
+        if (i > 0) text += i + 1 == scenario.plugins.size() ? " and " : ", ";
+        text += scenario.plugins[i].name;
+    }
+    return text.empty() ? scenario.plugin : text;
+}
 
 bool isBarePluginName(const std::string& name) {
     if (name.empty() || name.size() > 64 || name[0] == '.') return false;

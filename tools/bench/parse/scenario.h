@@ -87,13 +87,32 @@ struct SlotLabel {
     int line = 0;
 };
 
-struct Scenario {
-    std::string file;
-    std::string title;
-    std::string plugin;
+// Slots of one array of a plug-in moved onto others, in the chain's notation ("200-207:120, 96:180",
+// docs/chain.md): the scenario's move lines for the plug-in and array, joined.
+struct MovedSlots {
+    std::string text;  // "" when none move
+    int line = 0;      // the first move line
+};
+
+// A plug-in the scenario names: its INI file and, run through the chain, its moved slots.
+struct ScenarioPlugin {
+    std::string name;
     bool hasIni = false;
     std::string ini;            // the INI file's contents, lines ending in CRLF
     std::vector<int> iniLines;  // the scenario line of each INI line
+    MovedSlots panelMoves;
+    MovedSlots soundMoves;
+};
+
+// The most plug-ins one scenario names: the places of the chain's list.
+inline constexpr std::size_t kMaxPlugins = 16;
+
+struct Scenario {
+    std::string file;
+    std::string title;
+    std::string plugin;                   // the first plug-in named: the one a scenario of one runs
+    std::vector<ScenarioPlugin> plugins;  // every plug-in named, in the order of the list
+    int pluginLine = 0;                   // the plugin line
     frame::VehicleSpec vehicle{8, 5, 1, 6, 10};
     std::int32_t stepMs = 100;
     std::int32_t endMs = 0;
@@ -110,7 +129,12 @@ struct Scenario {
     RecordingInfo recording;
 
     bool isReplay() const { return recording.version > 0; }
+    // Whether the bench runs the plug-ins through the chain: several of them, or moved slots.
+    bool chained() const;
 };
+
+// The plug-ins as messages and headings name them: "Tavrel", or "Vesk, Tavrel and Quinsora".
+std::string pluginsShown(const Scenario& scenario);
 
 // The most frames one run may have. The bench streams the frames, so this bounds the time a run
 // takes (a few minutes at most), not its memory.

@@ -1,6 +1,5 @@
 // See tools/bench/parse/sources.h.
 #include "tools/bench/parse/sources.h"
-#include "platform/paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +8,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "chain/settings.h"
+#include "platform/paths.h"
 #include "tools/bench/error.h"
 #include "tools/bench/process.h"
+#include "tools/bench/run/chain_run.h"
 #include "tools/bench/run/private_run.h"
 #include "tools/host/temp_folder.h"
 
@@ -82,6 +84,54 @@ Input openSource(const Source& source) {
     return input;
 }
 
+std::string absolutePath(const std::string& path) {
+    return platform::utf8Path(fs::absolute(platform::filePath(path)).lexically_normal());
+}
+
+// The plug-ins' libraries, in the scenario's order: each beside the bench, or pluginPath in place of
+// the one plug-in, or through the chain in place of the one of its name.
+std::vector<std::string> pluginLibraries(const Scenario& scenario, const std::string& pluginPath,
+                                         bool chained) {
+    std::vector<std::string> libraries;
+    const std::string stem = platform::utf8Path(platform::filePath(pluginPath).stem());
+    bool placed = pluginPath.empty();
+    for (const ScenarioPlugin& plugin : scenario.plugins) {
+        const bool mine = !placed && (scenario.plugins.size() == 1 || stem == plugin.name);
+        placed = placed || mine;
+        libraries.push_back(absolutePath(mine ? pluginPath : libraryBesideProgram(plugin.name)));
+    }
+    if (!placed) {
+        throw BenchError(kBadInput,
+                         "--plugin " + shownName(pluginPath) + ": " + shownName(scenario.file) + " runs " +
+                             shown(pluginsShown(scenario), 2 * kMaxQuoted) +
+                             (chained ? " through the chain" : "") +
+                             ", and --plugin takes the place of the one of them with its name; none is "
+                             "named " +
+                             quoted(stem));
+    }
+    return libraries;
+}
+
+// The meters of every plug-in, at the slots the host shows them in: a plug-in's moved panel slots
+// move its meters too. Of two meters on one slot, the later plug-in's shows.
+std::vector<MeterSlot> meterSlotsShown(const Scenario& scenario) {
+    std::vector<MeterSlot> shown;
+    for (const ScenarioPlugin& plugin : scenario.plugins) {
+        chain::Moves moves;
+        static_cast<void>(chain::parseMoves(plugin.panelMoves.text, &moves));  // checked when parsed
+        for (MeterSlot meter : meterSlots(plugin.name, plugin.ini)) {
+            for (int i = 0; i < moves.count; ++i) {
+                if (moves.from[static_cast<std::size_t>(i)] != meter.slot) continue;
+                meter.slot = moves.to[static_cast<std::size_t>(i)];
+                break;
+            }
+            std::erase_if(shown, [&](const MeterSlot& m) { return m.slot == meter.slot; });
+            shown.push_back(std::move(meter));
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 std::vector<Source> expandSources(const std::vector<std::string>& given) {
@@ -147,7 +197,7 @@ ParseResult readSource(const Source& source, const ReadProgress& progress) {
     return parsed;
 }
 
-Prepared prepare(const Source& source, const std::string& pluginPath, std::ostream& warnings,
+Prepared prepare(const Source& source, const std::string& pluginPath, bool chain, std::ostream& warnings,
                  const ReadProgress& progress) {
     ParseResult parsed = readSource(source, progress);
     if (!parsed.errors.empty()) {
@@ -163,21 +213,35 @@ Prepared prepare(const Source& source, const std::string& pluginPath, std::ostre
             throw BenchError(kBadInput,
                              "--plugin " + shownName(pluginPath) + ": " + forwarderRefused(forwarder));
     }
-    Scenario& scenario = parsed.scenario;
-    for (const std::string& warning :
-         scenarioIniWarnings(scenario.plugin, scenario.ini, scenario.iniLines, scenario.file))
-        warnings << warning << "\n";
+    Prepared prepared{std::move(parsed.scenario), {}, {}, {}};
+    Scenario& scenario = prepared.scenario;
+    for (const ScenarioPlugin& plugin : scenario.plugins) {
+        for (const std::string& warning :
+             scenarioIniWarnings(plugin.name, plugin.ini, plugin.iniLines, scenario.file))
+            warnings << warning << "\n";
+    }
+    const bool chained = chain || scenario.chained();
+    std::vector<std::string> libraries = pluginLibraries(scenario, pluginPath, chained);
+    if (chained) {
+        // The chain's own check of the list the bench writes: moves of two plug-ins onto one slot.
+        std::vector<std::string> files;
+        for (const std::string& library : libraries)
+            files.push_back(platform::utf8Path(platform::filePath(library).filename()));
+        const ChainIni ini = chainIni(scenario, files);
+        for (const std::string& warning : scenarioIniWarnings(kChainName, ini.text, ini.lines, scenario.file))
+            warnings << warning << "\n";
+        prepared.library = absolutePath(libraryBesideProgram(kChainName));
+        prepared.chained = std::move(libraries);
+    } else {
+        prepared.library = std::move(libraries.front());
+    }
     // A slot that the INI gives a reading names the slot, unless the scenario labels it, and the
     // chart draws the reading behind it.
-    std::vector<MeterSlot> meters = meterSlots(scenario.plugin, scenario.ini);
-    for (const MeterSlot& meter : meters) {
+    prepared.meterSlots = meterSlotsShown(scenario);
+    for (const MeterSlot& meter : prepared.meterSlots) {
         if (scenario.panelLabels[meter.slot].line == 0) scenario.panelLabels[meter.slot].name = meter.key;
     }
-    const std::string library = platform::utf8Path(
-        fs::absolute(
-            platform::filePath(pluginPath.empty() ? libraryBesideProgram(scenario.plugin) : pluginPath))
-            .lexically_normal());
-    return {std::move(scenario), library, std::move(meters)};
+    return prepared;
 }
 
 }  // namespace bench

@@ -30,7 +30,8 @@ std::vector<Source> expandSources(const std::vector<std::string>& given);
 // A scenario parsed and ready to run.
 struct Prepared {
     Scenario scenario;
-    std::string library;  // the absolute path of the library to run
+    std::string library;               // the absolute path of the library to run: the plug-in, or the chain
+    std::vector<std::string> chained;  // through the chain: the plug-ins' libraries in list order
     std::vector<MeterSlot> meterSlots;
 };
 
@@ -44,10 +45,12 @@ using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)
 ParseResult readSource(const Source& source, const ReadProgress& progress = {});
 
 // Reads the source (readSource); refuses a bad one with a BenchError listing its errors
-// (kBadInput). The library is pluginPath when given, else the one the scenario names beside the
-// bench; a forwarding plug-in is refused either way. What the plug-in will make of the scenario's
-// INI lines goes to warnings before the run.
-Prepared prepare(const Source& source, const std::string& pluginPath, std::ostream& warnings,
+// (kBadInput). The libraries are those the scenario names beside the bench, pluginPath in place of
+// its one plug-in (or of the one of its name, through the chain); a forwarding plug-in is refused
+// either way. A scenario of several plug-ins or with moved slots runs through the chain beside the
+// bench, and so does any with `chain`. What the plug-ins (and the chain) will make of the
+// scenario's INI lines and moves goes to warnings before the run.
+Prepared prepare(const Source& source, const std::string& pluginPath, bool chain, std::ostream& warnings,
                  const ReadProgress& progress = {});
 
 }  // namespace bench

@@ -2,6 +2,8 @@
 // expectations, the other statements, the table and the dispatch.
 #include "tools/bench/parse/statements.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -25,6 +27,13 @@ Words split(const std::string& text) {
 
 void expectCount(const Words& words, std::size_t count, const std::string& form) {
     if (words.size() != count) refuse("expected '" + form + "'");
+}
+
+bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 // Letters, digits, '-', '_' and '.': a plug-in's or a slot's name.
@@ -166,7 +175,9 @@ const TimedWord kEventWords[] = {
 // ---- Expectations ---------------------------------------------------------------------------
 
 const std::string kExpectForm =
-    "expect OUTPUT OP VALUE' or 'expect panel|sound SLOT OP VALUE' or 'expect panel|sound SLOT|all untouched";
+    "expect OUTPUT OP VALUE' or 'expect panel|sound SLOT OP VALUE' or 'expect panel|sound SLOT|all "
+    "untouched' "
+    "or 'expect clash panel|sound SLOT' or 'expect no clash";
 
 // The slot after "panel" or "sound": a number or "all".
 int parseSlot(const Words& words, std::size_t i) {
@@ -199,13 +210,36 @@ void parseWanted(Expectation& expectation, const Words& words, std::size_t i) {
     }
 }
 
-// Parses "expect OUTPUT [SLOT] OP VALUE" or "expect panel|sound SLOT|all untouched" from words[i].
+// "clash panel|sound SLOT" (the chain reports a clash on the slot) or "no clash" (on no slot of
+// either array) from words[i].
+Expectation parseClash(const Words& words, std::size_t i) {
+    Expectation expectation{};
+    expectation.slot = kAllSlots;
+    expectation.output = Output::Panel;
+    if (words[i] == "no") {
+        if (i + 2 != words.size() || words[i + 1] != "clash") refuse("expected 'expect no clash'");
+        expectation.compare = Compare::NoClash;
+        return expectation;
+    }
+    if (i + 3 != words.size() || (words[i + 1] != "panel" && words[i + 1] != "sound"))
+        refuse("expected 'expect clash panel|sound SLOT'");
+    expectation.output = words[i + 1] == "panel" ? Output::Panel : Output::Sound;
+    expectation.slot = parseSlot(words, i + 2);
+    if (expectation.slot == kAllSlots) refuse("a clash is expected on one slot, not 'all'");
+    expectation.compare = Compare::Clash;
+    return expectation;
+}
+
+// Parses "expect OUTPUT [SLOT] OP VALUE", "expect panel|sound SLOT|all untouched" or a clash's form
+// from words[i].
 Expectation parseExpect(const Words& words, std::size_t i) {
     Expectation expectation{};
     if (i >= words.size()) refuse("expected '" + kExpectForm + "'");
+    if (words[i] == "clash" || words[i] == "no") return parseClash(words, i);
     const OutputWord* output = findOutput(words[i]);
     if (output == nullptr)
-        refuse("expected an output (" + wordList(kOutputWords) + "), got " + quoted(words[i]));
+        refuse("expected an output (" + wordList(kOutputWords) + "), 'clash' or 'no clash', got " +
+               quoted(words[i]));
     expectation.output = output->output;
     ++i;
     expectation.slot = 0;
@@ -286,18 +320,54 @@ void parseTitle(LineContext& c, Seen&) {
     c.scenario.title = first == std::string::npos ? std::string() : c.text.substr(first, last + 1 - first);
 }
 
+// "plugin NAME...": the plug-in, or several run one after the other through the chain.
 void parsePlugin(LineContext& c, Seen& seen) {
-    expectCount(c.words, 2, "plugin NAME");
+    if (c.words.size() < 2) refuse("expected 'plugin NAME' or 'plugin NAME NAME...'");
     if (seen.plugin) refuse("the plug-in is already named on line " + std::to_string(seen.plugin));
     seen.plugin = c.line;  // refused or not, the line is there: no "expected a 'plugin NAME' line"
-    if (const char* forwarder = forwarderNamed(c.words[1])) refuse(forwarderRefused(forwarder));
-    if (!isBarePluginName(c.words[1])) {
-        refuse("expected a plug-in name such as " + std::string(host::kPluginNames[0]) +
-               ", not a path, got " + quoted(c.words[1]) +
-               ": the bench loads plug-ins from its own folder; run a library elsewhere with "
-               "'--plugin PATH' on the command line");
+    if (c.words.size() - 1 > kMaxPlugins) {
+        refuse("the chain runs at most " + std::to_string(kMaxPlugins) + " plug-ins, got " +
+               std::to_string(c.words.size() - 1));
     }
+    std::vector<ScenarioPlugin> plugins;
+    for (std::size_t i = 1; i < c.words.size(); ++i) {
+        const std::string& name = c.words[i];
+        if (const char* forwarder = forwarderNamed(name)) refuse(forwarderRefused(forwarder));
+        if (!isBarePluginName(name)) {
+            refuse("expected a plug-in name such as " + std::string(host::kPluginNames[0]) +
+                   ", not a path, got " + quoted(name) +
+                   ": the bench loads plug-ins from its own folder; run a library elsewhere with "
+                   "'--plugin PATH' on the command line");
+        }
+        for (const ScenarioPlugin& earlier : plugins) {
+            // One file, whatever the letter case on Windows: the chain loads a library once.
+            if (sameNameIgnoringCase(earlier.name, name))
+                refuse(quoted(name) + " is named twice: the chain loads a library once");
+        }
+        plugins.push_back({name, false, {}, {}, {}, {}});
+    }
+    c.scenario.plugins = std::move(plugins);
     c.scenario.plugin = c.words[1];
+    c.scenario.pluginLine = c.line;
+}
+
+// "ini-for NAME": the "ini" lines that follow are NAME's INI file.
+void parseIniFor(LineContext& c, Seen& seen) {
+    expectCount(c.words, 2, "ini-for NAME");
+    if (!isBarePluginName(c.words[1])) refuse("expected a plug-in name, got " + quoted(c.words[1]));
+    seen.inis.push_back({c.words[1], c.line, {}, {}});
+}
+
+// "move panel|sound NAME SLOTS": NAME's slots moved, in the chain's notation ("200-207:120").
+void parseMove(LineContext& c, Seen& seen) {
+    const Words& words = c.words;
+    if (words.size() < 4 || (words[1] != "panel" && words[1] != "sound"))
+        refuse(
+            "expected 'move panel|sound NAME FIRST-LAST:TARGET' (such as 'move panel Tavrel 200-207:120')");
+    if (!isBarePluginName(words[2])) refuse("expected a plug-in name, got " + quoted(words[2]));
+    std::string slots;
+    for (std::size_t i = 3; i < words.size(); ++i) slots += (i > 3 ? " " : "") + words[i];
+    seen.moves.push_back({words[1] == "sound", words[2], slots, c.line});
 }
 
 void parseVehicle(LineContext& c, Seen& seen) {
@@ -439,7 +509,8 @@ std::string forwarderRefused(const char* forwarder) {
 // and a recording's statements are read by its own parser (parse/replay.h).
 const Statement kStatements[] = {
     {"title", parseTitle, false},     {"plugin", parsePlugin, false},
-    {"ini", nullptr, false},          {"vehicle", parseVehicle, false},
+    {"ini", nullptr, false},          {"ini-for", parseIniFor, false},
+    {"move", parseMove, false},       {"vehicle", parseVehicle, false},
     {"step", parseStep, false},       {"end", parseEnd, false},
     {"clock", parseClockLine, false}, {"start-position", parseStartPosition, false},
     {"model", parseModel, false},     {"label", parseLabel, false},

@@ -24,6 +24,22 @@ struct Seen {
     int end = 0;         // a good "end" line
     int endWritten = 0;  // an "end" line, good or refused: no "expected an 'end TIME' line" then
     int vehicle = 0;     // the last vehicle line
+    // The "ini" lines, a block per "ini-for NAME" (those before any in a block for no name), and
+    // the move lines: whose they are is known once the whole file has named its plug-ins.
+    struct IniBlock {
+        std::string plugin;  // "" for the lines before any "ini-for"
+        int forLine = 0;
+        std::string text;  // lines ending in CRLF
+        std::vector<int> lines;
+    };
+    std::vector<IniBlock> inis;
+    struct Move {
+        bool sound;
+        std::string plugin;
+        std::string slots;  // in the chain's notation
+        int line;
+    };
+    std::vector<Move> moves;
 };
 
 struct Statement {

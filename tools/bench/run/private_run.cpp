@@ -1,11 +1,12 @@
 // See tools/bench/run/private_run.h.
 #include "tools/bench/run/private_run.h"
-#include "platform/paths.h"
 
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/paths.h"
 #include "tools/bench/error.h"
+#include "tools/bench/run/chain_run.h"
 #include "tools/host/library_format.h"
 #include "tools/host/private_plugin.h"
 
@@ -44,11 +45,29 @@ void checkLibrary(const std::string& path) {
     if (!problem.empty()) throw BenchError(kBadLibrary, shownName(path) + ": " + problem);
 }
 
-RunEnd runPrivately(const Scenario& scenario, const std::string& library, const FrameSink& sink,
-                    RunHooks hooks, const InFront* front) {
+// Puts each plug-in the chain lists beside it, with its INI file; returns their file names, in the
+// order of the list.
+std::vector<std::string> besideChain(const Scenario& scenario, const std::vector<std::string>& chained,
+                                     host::PrivatePlugin::Options& options) {
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < chained.size(); ++i) {
+        const ScenarioPlugin* plugin = i < scenario.plugins.size() ? &scenario.plugins[i] : nullptr;
+        options.beside.push_back({chained[i], plugin != nullptr && plugin->hasIni
+                                                  ? std::optional<std::string>(plugin->ini)
+                                                  : std::nullopt});
+        files.push_back(platform::utf8Path(platform::filePath(chained[i]).filename()));
+    }
+    return files;
+}
+
+RunEnd runPrivately(const Scenario& scenario, const std::string& library,
+                    const std::vector<std::string>& chained, const FrameSink& sink, RunHooks hooks,
+                    const InFront* front) {
     host::PrivatePlugin::Options options;
     options.prefix = "bench";
-    if (scenario.hasIni) options.ini = scenario.ini;
+    if (chained.empty() && !scenario.plugins.empty() && scenario.plugins.front().hasIni)
+        options.ini = scenario.plugins.front().ini;
+    if (!chained.empty()) options.ini = chainIni(scenario, besideChain(scenario, chained, options)).text;
     options.captureNotices = true;
     if (front != nullptr) {
         options.front = front->library;
@@ -71,8 +90,26 @@ RunEnd runPrivately(const Scenario& scenario, const std::string& library, const 
     // The loader's message may quote the library's path, which may hold any byte.
     if (!plugin) throw BenchError(kBadLibrary, shownName(library) + ": " + shown(error, 4 * kMaxShownName));
     hooks.notices = [&] { return plugin->notices(); };
-    RunEnd end = run(scenario, plugin->api(), sink, hooks);
+    if (chained.empty()) {
+        RunEnd end = run(scenario, plugin->api(), sink, hooks);
+        for (std::string& notice : plugin->unload()) end.closingNotices.push_back(std::move(notice));
+        if (front != nullptr && front->collect) front->collect(plugin->folder().path());
+        return end;
+    }
+    std::size_t taken = 0;
+    const std::string log =
+        platform::utf8Path(platform::filePath(plugin->iniPath()).replace_extension(".log").filename());
+    ChainLog chainLog([&] { return plugin->newLines(log, taken); });
+    hooks.chainLog = [&](FrameRecord& record) { chainLog.read(record); };
+    RunEnd end = run(
+        scenario, plugin->api(),
+        [&](const FrameRecord& record) {
+            chainLog.frame(record);
+            sink(record);
+        },
+        hooks);
     for (std::string& notice : plugin->unload()) end.closingNotices.push_back(std::move(notice));
+    chainLog.finish(end);
     if (front != nullptr && front->collect) front->collect(plugin->folder().path());
     return end;
 }

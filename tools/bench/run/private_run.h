@@ -35,7 +35,11 @@ struct InFront {
 // the plug-in's notices taken. Returns what the run left, with what the plug-in wrote at unload
 // among the closing notices. A library that cannot be loaded is a BenchError of status
 // kBadLibrary; a copy the machine cannot write (a full disk, a file-size limit) one of kBadOutput.
-RunEnd runPrivately(const Scenario& scenario, const std::string& library, const FrameSink& sink,
-                    RunHooks hooks, const InFront* front = nullptr);
+// Through the chain, library is the chain and chained the plug-ins' libraries in the scenario's
+// order: each is copied beside it with its INI file, Chain.ini is written from the scenario, and
+// what the chain logs is read into the frames (tools/bench/run/chain_run.h).
+RunEnd runPrivately(const Scenario& scenario, const std::string& library,
+                    const std::vector<std::string>& chained, const FrameSink& sink, RunHooks hooks,
+                    const InFront* front = nullptr);
 
 }  // namespace bench

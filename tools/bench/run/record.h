@@ -33,6 +33,20 @@ struct HostChanges {
     bool empty() const { return panel.empty() && sound.empty(); }
 };
 
+// A clash that the chain reported (docs/chain.md): two plug-ins left different values in one slot in
+// one frame, and the later one's stands. The plug-ins by their places in the scenario's list.
+struct ClashReport {
+    bool sound = false;  // a sound slot, or a panel slot
+    int slot = 0;
+    int earlier = 0;  // places 1 to 16: the scenario's plug-ins in order
+    int later = 0;
+    std::int32_t earlierValue = 0;
+    std::int32_t laterValue = 0;
+    std::int32_t clock = 0;   // the host's clock in the first frame it happened in
+    bool found = false;       // whether that frame is known: the bench found the clock among its frames
+    std::int32_t timeMs = 0;  // that frame's scenario time
+};
+
 struct FrameRecord {
     std::int64_t index = 0;   // 0 for the first frame
     std::int32_t timeMs = 0;  // scenario time
@@ -52,12 +66,21 @@ struct FrameRecord {
     // in its arrays before it (null when nothing).
     const RecordedFrame* recorded = nullptr;
     const HostChanges* host = nullptr;
+    // Through the chain: what it wrote into its log up to this frame's calls (without the time in
+    // front), and the clashes among it, each in an earlier frame.
+    std::vector<std::string> chainLog;
+    std::vector<ClashReport> clashes;
 };
 
 // What a run leaves after its last frame.
 struct RunEnd {
     std::vector<std::string> closingNotices;  // written at Dispose or unload
     std::vector<CallResult> lateCalls;        // results of calls after the last frame (a recording's)
+    // Through the chain: its log after the last frame, the clashes said there, and every clash of
+    // the run in the order the chain said them.
+    std::vector<std::string> closingChainLog;
+    std::vector<ClashReport> lateClashes;
+    std::vector<ClashReport> clashes;
 };
 
 // Every frame of a run of a written scenario, kept whole: for tests and small runs. The bench itself
@@ -76,6 +99,9 @@ struct RunHooks {
     // The lines the plug-in has written on stderr since the last call (its notice); asked at the
     // first frame, in frames with calls, and every 1024th frame.
     std::function<std::vector<std::string>()> notices;
+    // Through the chain, asked with the notices: reads its log into the record. May throw to stop
+    // the run (the chain left a plug-in out).
+    std::function<void(FrameRecord& record)> chainLog;
 };
 
 // Called once per frame with the frame just made; the record is reused for the next frame.

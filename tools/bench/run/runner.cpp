@@ -32,8 +32,12 @@ RunEnd run(FrameSource& source, const host::EntryPoints& api, const FrameSink& s
         // What the plug-in printed while loading or in the calls just made; a frame without calls is
         // looked at only now and then, as printing from Elapse would be unusual.
         record.notices.clear();
-        if (hooks.notices && (record.index == 0 || !record.events.empty() || record.index % 1024 == 0))
-            record.notices = hooks.notices();
+        record.chainLog.clear();
+        record.clashes.clear();
+        if (record.index == 0 || !record.events.empty() || record.index % 1024 == 0) {
+            if (hooks.notices) record.notices = hooks.notices();
+            if (hooks.chainLog) hooks.chainLog(record);
+        }
         source.elapse(api, record);
         sink(record);
         source.returned(record);
