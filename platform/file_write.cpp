@@ -41,9 +41,36 @@ std::uint64_t FileReplace::writerOf(std::string_view afterPrefix) {
     return pid;
 }
 
-unsigned FileReplace::nextNumber() {
-    static std::atomic<unsigned> counter{0};
-    return ++counter;
+std::uint64_t FileReplace::writerOfLeftover(std::string_view entry, std::string_view name,
+                                            std::string_view ending) {
+    if (!name.empty()) {
+        const std::string prefix = temporaryPrefix(name);
+        if (entry.size() <= prefix.size() || entry.substr(0, prefix.size()) != prefix) return 0;
+        return writerOf(entry.substr(prefix.size()));
+    }
+    // ".<name>.tmp<pid>.<n>" with a name that ends in ending; the writer's part holds no ".tmp".
+    const std::size_t tmp = entry.rfind(".tmp");
+    if (entry.size() < 2 || entry[0] != '.' || tmp == std::string_view::npos || tmp < 1 + ending.size())
+        return 0;
+    if (entry.substr(1, tmp - 1).substr(tmp - 1 - ending.size()) != ending) return 0;
+    return writerOf(entry.substr(tmp + 4));
+}
+
+std::uint64_t FileReplace::nextNumber() {
+    // A counter keeps two names of one process apart; the system's bits make the name unguessable.
+    // Mixed (splitmix64), so that neither shows through.
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t z = entropy() + (++counter) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+void FileReplace::removeLeftovers(const std::string& folder, std::string_view ending) {
+    if (ending.empty()) return;  // every file of every target: not what anyone means
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += '/';
+    removeStale(prefix, {}, ending);
 }
 
 FileReplace::FileReplace(const std::string& target, NonFileTarget nonFile) : target_(target) {
@@ -86,13 +113,39 @@ bool FileReplace::write(const void* data, std::size_t size) {
     return true;
 }
 
-bool FileReplace::commit() {
+bool FileReplace::commit() { return commitInto(nullptr); }
+
+bool FileReplace::commit(GrowingFile& keep) { return commitInto(&keep); }
+
+bool FileReplace::commitInto(GrowingFile* keep) {
     if (!finished_ && sendBuffer()) {
-        finish();
+        finish(keep);
         if (!failed()) committed_ = true;
         finished_ = true;
     }
     return committed_;
+}
+
+GrowingFile::~GrowingFile() { close(); }
+
+bool GrowingFile::add(std::string_view text) {
+    if (!isOpen()) {
+        if (error_.empty()) error_ = "the file is not open";
+        return false;
+    }
+    if (sendAndSync(text)) {
+        size_ += text.size();
+        error_.clear();
+        return true;
+    }
+    error_ = lastReason();
+    // Whatever part of the text reached the file goes again, so the next addition follows the last
+    // whole one; a file that cannot be cut back would hold a torn piece in its middle.
+    if (!cutBack()) {
+        error_ += "; the file cannot be cut back to its last whole addition and is closed";
+        close();
+    }
+    return false;
 }
 
 bool replaceFile(const std::string& path, std::string_view contents, NonFileTarget nonFile) {

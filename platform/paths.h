@@ -42,6 +42,12 @@ bool isFullPath(const std::string& path);
 // system's own form; empty when the entry does not exist or cannot be resolved.
 std::string resolvedPath(const std::string& path);
 
+// Whether two paths name the same place: once every link is followed and every "." and ".." taken
+// out, the same folder and the same name (Windows compares without regard to letter case, as its
+// file systems do). A path to nothing yet counts by its folder and its name, so that a file about
+// to be created is told apart from one that is. False when a folder on the way cannot be resolved.
+bool samePlace(const std::string& a, const std::string& b);
+
 // Whether the resolved path lies in the resolved folder or below it (the folder itself does not
 // count). Windows compares without regard to letter case, as its file systems do.
 bool liesWithin(const std::string& path, const std::string& folder);

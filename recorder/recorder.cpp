@@ -1,21 +1,19 @@
 // The recorder: a forwarding plug-in (relay/relay.h) that loads the real plug-in its INI file
 // names, forwards each of the sixteen calls to it unchanged, returns what it returns, and records
-// every call, frame, key and slot write as a scenario the bench replays (docs/recorder.md). The
+// every call, frame, key and slot change as a recording the bench replays (docs/recorder.md). The
 // forwarding core starts the session, loads and unloads the plug-in and keeps the log; the
-// recorder keeps the recording.
+// recorder chooses its files and keeps the recording.
 //
 // Threads. The host's thread makes the calls; each is recorded into a ring allocated at the start
-// of the session, which a writer thread drains into scenario text and writes to the recording file
-// every few seconds and at the end. Elapse itself only copies: no file, allocation, lock or system
-// call.
+// of the session, which the writer (recorder/writer.h) drains on a repeating timer of the system's
+// and writes to the recording every few seconds and at the end. Elapse itself only compares and
+// copies: no file, allocation, lock or system call.
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include "frame/entry_table.h"
 #include "frame/host.h"
@@ -26,10 +24,12 @@
 #include "platform/local_time.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/timer.h"
+#include "recorder/queue.h"
 #include "recorder/records.h"
-#include "recorder/ring.h"
 #include "recorder/scenario_text.h"
-#include "recorder/system.h"
+#include "recorder/settings.h"
+#include "recorder/writer.h"
 #include "relay/forward.h"
 #include "relay/relay.h"
 #include "relay/slots.h"
@@ -42,28 +42,23 @@ using frame::VehicleState;
 namespace recorder {
 namespace {
 
-// The value put into the recorder's own panel and sound arrays before each frame of the real
-// plug-in: a slot that still holds it afterwards was not written. The bench uses the same mark.
-constexpr std::int32_t kMark = 0x7A7A7A7A;
-constexpr std::array<std::int32_t, frame::kSlotCount> kMarks = [] {
-    std::array<std::int32_t, frame::kSlotCount> marks{};
-    marks.fill(kMark);
-    return marks;
-}();
-constexpr std::size_t kRingBytes = std::size_t{1} << 22;  // 4 MiB: about 15 000 frames of 23 slot writes
+constexpr std::size_t kRingBytes = std::size_t{1} << 22;  // 4 MiB: about 15 000 frames of 23 slot changes
 constexpr std::size_t kMaxIniBytes = 1 << 20;
+constexpr unsigned kDrainMs = 20;  // how often the writer empties the ring
 
 // Session state, from the start of a session to its end; built before the loader hook first runs
-// and destroyed after its last run, which ends a session.
+// and destroyed after its last run, which ends a session. The timer is declared last, so that it is
+// stopped before the writer and the ring it works on are destroyed.
 relay::Plugin* real = nullptr;  // the real plug-in, while the session forwards to it
-std::unique_ptr<ByteRing> ring ATS_BEFORE_LOADER_HOOK;
-std::thread writer ATS_BEFORE_LOADER_HOOK;
-std::atomic<bool> stopWriter{false};
-std::uint32_t pendingLost = 0;  // records that did not fit since the last one that did
+std::unique_ptr<RecordQueue> queue ATS_BEFORE_LOADER_HOOK;
+std::unique_ptr<Writer> writer ATS_BEFORE_LOADER_HOOK;
+platform::RepeatingTimer timer ATS_BEFORE_LOADER_HOOK;
 
-// Frame scratch, kept out of the stack and allocated once.
-std::array<std::int32_t, frame::kSlotCount> ownPanel;
-std::array<std::int32_t, frame::kSlotCount> ownSound;
+// Frame scratch, kept out of the stack and allocated once. held: what the host's arrays held at the
+// end of the last frame recorded (zero before the first), against which both the host's changes
+// and the plug-in's are found.
+std::array<std::int32_t, frame::kSlotCount> heldPanel;
+std::array<std::int32_t, frame::kSlotCount> heldSound;
 std::array<std::uint8_t, 256> keyboard;
 std::array<std::uint8_t, 256> lastKeyboard;
 alignas(8) unsigned char scratch[kMaxFrameRecord];
@@ -74,6 +69,11 @@ std::string stemOf(const std::string& path) {
     return dot == std::string::npos || dot <= start ? path.substr(start) : path.substr(start, dot - start);
 }
 
+// A value from the settings as the log quotes it: a long one is cut.
+std::string quoted(const std::string& value) {
+    return value.size() <= 60 ? value : value.substr(0, 60) + "...";
+}
+
 bool readSmallFile(const std::string& path, std::string* contents, bool* tooLarge) {
     const std::optional<std::string> start = platform::readFileStart(path, kMaxIniBytes + 1);
     if (!start) return false;
@@ -82,55 +82,88 @@ bool readSmallFile(const std::string& path, std::string* contents, bool* tooLarg
     return true;
 }
 
-void push(const void* record, std::uint32_t size) {
-    if (!ring) return;
-    if (pendingLost > 0) {
-        const LostRecord lost{RecordKind::Lost, pendingLost};
-        if (!ring->push(&lost, sizeof lost)) {
-            ++pendingLost;
-            return;
-        }
-        pendingLost = 0;
+// The seconds between writes: WriteEvery, or the default when it is missing or refused.
+int writeEvery(platform::ProfileFile& ini) {
+    const std::string value = relay::readString(ini, "Recorder", "WriteEvery");
+    if (value.empty()) return kWriteEveryDefault;
+    if (const std::optional<int> seconds = writeEverySeconds(value)) return *seconds;
+    relay::log("WriteEvery=" + quoted(value) + " is refused: it must be a whole number of seconds from " +
+               std::to_string(kWriteEveryLeast) + " to " + std::to_string(kWriteEveryMost) +
+               "; the recording is written every " + std::to_string(kWriteEveryDefault) + " s");
+    return kWriteEveryDefault;
+}
+
+// Why the recording may not go to path: it is one of the files the session runs on, or a file that
+// is not a recording. Empty when it may.
+std::string whyNotRecordedAt(const std::string& path, const std::string& plugin) {
+    const relay::OwnFiles& own = relay::own();
+    const std::pair<std::string, const char*> taken[] = {
+        {plugin, "the plug-in"},
+        {frame::iniPathFor(plugin), "the plug-in's INI file"},
+        {own.module, "the recorder itself"},
+        {own.ini, "the recorder's INI file"},
+        {own.log, "the recorder's log"},
+    };
+    for (const auto& [file, what] : taken) {
+        if (!file.empty() && platform::samePlace(path, file)) return path + " is " + what;
     }
-    if (!ring->push(record, size)) ++pendingLost;
+    return whyNotReplaced(path);
+}
+
+// The default recording beside the recorder: the plug-in's name and the time, numbered when a file
+// of that name is there already, so that it replaces nothing.
+std::string defaultRecording(const std::string& plugin, std::string* why) {
+    const std::string base = stemOf(plugin) + "-" + platform::localTime("%Y%m%d-%H%M%S");
+    for (int n = 1; n < 100; ++n) {
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) of "-" + std::string.
+        std::string name = base;
+        if (n > 1) name.append("-").append(std::to_string(n));
+        const std::string path = relay::outputPath(name.append(".scn"), why);
+        if (path.empty() || platform::fileKind(path) == platform::FileKind::Missing) return path;
+    }
+    *why = "every name from " + base + ".scn to " + base + "-99.scn is taken";
+    return {};
+}
+
+// The file the recording goes to: the INI file's Recording, unless it is refused (then the default,
+// and the log says why), or the default. Empty, with the reason in *why, when there is none.
+std::string recordingPath(platform::ProfileFile& ini, const std::string& plugin, std::string* why) {
+    const std::string listed = relay::readPath(ini, "Recorder", "Recording");
+    if (listed.empty()) return defaultRecording(plugin, why);
+    std::string problem;
+    const std::string path = relay::outputPath(listed, &problem);
+    if (!path.empty()) problem = whyNotRecordedAt(path, plugin);
+    if (problem.empty()) return path;
+    const std::string fallback = defaultRecording(plugin, why);
+    relay::log(
+        "Recording=" + quoted(listed) + " is refused: " + problem +
+        (fallback.empty() ? std::string() : "; the session is recorded into " + fallback + " instead"));
+    return fallback;
+}
+
+// The ring, the writer and its timer, once the plug-in is loaded; false when the system gives no
+// timer.
+bool startWriting(RecordingHeader header, const std::string& recording, int every) {
+    keyboard.fill(0);
+    lastKeyboard.fill(0);
+    heldPanel.fill(0);
+    heldSound.fill(0);
+    queue = std::make_unique<RecordQueue>(kRingBytes);
+    writer = std::make_unique<Writer>(queue->ring(), std::move(header), recording, every, relay::log);
+    if (timer.start(&Writer::tick, writer.get(), kDrainMs)) return true;
+    writer.reset();
+    queue.reset();
+    return false;
+}
+
+void push(const void* record, std::uint32_t size) {
+    if (queue) queue->push(record, size);
 }
 
 void recordCall(Call call, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0, std::int32_t d = 0,
                 std::int32_t e = 0) {
     const CallRecord record{RecordKind::Call, call, {a, b, c, d, e}};
     push(&record, sizeof record);
-}
-
-void writerLoop(ByteRing* queue, RecordingHeader header, std::string path, int everySeconds) {
-    ScenarioText text;
-    auto lastWrite = std::chrono::steady_clock::now();
-    bool wroteOnce = false;
-    for (;;) {
-        const bool last = stopWriter.load(std::memory_order_acquire);
-        queue->drain([&](const unsigned char* record, std::size_t size) { text.add(record, size); });
-        const auto t = std::chrono::steady_clock::now();
-        if (last || t - lastWrite >= std::chrono::seconds(everySeconds)) {
-            // The recording is rewritten whole every few seconds: a device or a pipe in its place
-            // is refused rather than written into again and again.
-            const bool ok = platform::replaceFile(path, text.file(header), platform::NonFileTarget::Refuse);
-            if (!ok || !wroteOnce || last) {
-                relay::log((ok ? "wrote " : "cannot write ") + path + ": " + std::to_string(text.frames()) +
-                           " frame(s), " + std::to_string(text.lost()) + " record(s) lost");
-            }
-            wroteOnce = wroteOnce || ok;
-            lastWrite = t;
-        }
-        if (last) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-// The file the recording goes to: the INI file's Recording, or the plug-in's name and the time.
-std::string recordingPath(platform::ProfileFile& ini, const std::string& pluginPath, std::string* why) {
-    std::string recording = relay::readPath(ini, "Recorder", "Recording");
-    if (recording.empty())
-        recording = stemOf(pluginPath) + "-" + platform::localTime("%Y%m%d-%H%M%S") + ".scn";
-    return relay::outputPath(recording, why);
 }
 
 // The numbers a recording gives with a call: its integer argument, or the fields of its record.
@@ -164,13 +197,45 @@ struct Forward {
     }
 };
 
+// The keys whose state changed since the last frame, as (key, state) byte pairs padded to 4 bytes.
+unsigned char* noteKeys(unsigned char* at, std::uint32_t& count) {
+    if (keyboard != lastKeyboard) {  // most frames: no key changed
+        for (std::size_t key = 0; key < keyboard.size(); ++key) {
+            if (keyboard[key] == lastKeyboard[key]) continue;
+            at[0] = static_cast<unsigned char>(key);
+            at[1] = keyboard[key];
+            at += 2;
+            ++count;
+        }
+        lastKeyboard = keyboard;
+    }
+    while ((at - scratch) % 4 != 0) *at++ = 0;
+    return at;
+}
+
+// The slots of one of the host's arrays (none: null) whose value differs from what they held, as
+// (slot, value) pairs; held takes the new values.
+unsigned char* noteChanges(const std::int32_t* slots, std::array<std::int32_t, frame::kSlotCount>& held,
+                           unsigned char* at, std::uint32_t& count) {
+    if (slots == nullptr) return at;
+    relay::forEachDifference(slots, held.data(), [&](int slot) {
+        held[static_cast<std::size_t>(slot)] = slots[slot];
+        const SlotWrite change{slot, slots[slot]};
+        std::memcpy(at, &change, sizeof change);
+        at += sizeof change;
+        ++count;
+    });
+    return at;
+}
+
 }  // namespace
 }  // namespace recorder
 
 namespace r = recorder;
 
-// Begins a session: reads the recorder's INI file, loads the real plug-in, starts the writer.
-// Without a usable real plug-in the recorder passes the driver's handles through and records nothing.
+// Begins a session: reads the recorder's INI file, chooses the recording, loads the real plug-in,
+// starts the writer. Without a usable real plug-in or recording the recorder passes the driver's
+// handles through and records nothing.
 bool relay::forward::begin() {
     const relay::OwnFiles& own = relay::own();
     if (own.ini.empty()) return false;
@@ -183,14 +248,14 @@ bool relay::forward::begin() {
         return false;
     }
     const std::string pluginPath = relay::fullPath(listed);
+    const std::string resolved = platform::resolvedPath(pluginPath);
     std::string why;
-    const std::string recording = r::recordingPath(ini, pluginPath, &why);
+    const std::string recording = r::recordingPath(ini, resolved.empty() ? pluginPath : resolved, &why);
     if (recording.empty()) {
         relay::log("cannot record: " + why + "; the recorder does nothing");
         return false;
     }
-    int every = ini.integer("Recorder", "WriteEvery", 10);
-    if (every < 1) every = 1;
+    const int every = r::writeEvery(ini);
 
     r::real = relay::load(listed, &why);
     if (r::real == nullptr) {
@@ -210,74 +275,61 @@ bool relay::forward::begin() {
     header.hasIni = r::readSmallFile(frame::iniPathFor(r::real->path), &header.ini, &tooLarge);
     header.atsIniPresent = platform::fileExists("./ATS.ini");
     if (tooLarge) relay::log("the plug-in's INI file is larger than 1 MiB: only its start is recorded");
-    r::keyboard.fill(0);
-    r::lastKeyboard.fill(0);
-    r::ring = std::make_unique<r::ByteRing>(r::kRingBytes);
-    r::stopWriter.store(false);
-    r::pendingLost = 0;
-    relay::log("recording " + pluginPath + " into " + recording);
-    // The writer starts once the plug-in is loaded and ends after the plug-in is unloaded.
-    r::writer = std::thread(r::writerLoop, r::ring.get(), header, recording, every);
+    relay::log("recording " + pluginPath + " into " + recording + ", written every " + std::to_string(every) +
+               " s");
+    // What a killed recorder left beside earlier recordings goes; then the writer starts, and
+    // writes the file whole at once.
+    const std::size_t name = recording.find_last_of("/\\") + 1;  // npos + 1 == 0
+    platform::FileReplace::removeLeftovers(recording.substr(0, name), ".scn");
+    if (!r::startWriting(std::move(header), recording, every)) {
+        relay::log("cannot record: the system starts no timer for the writer; the recorder does nothing");
+        r::real = nullptr;
+        return false;
+    }
     return true;
 }
 
 // The recorder writes nothing during Elapse that waits for another call.
 void relay::forward::settle() {}
 
-// The plug-in is unloaded by now; the writer drains the ring, writes the file a last time and ends.
-// Under the loader lock of a Windows unload, or at the end of the process, no thread can be waited
-// for: the writer is left to the ending process, and the last periodic write stands.
+// The plug-in is unloaded by now (except at the end of the process). The timer is stopped, which
+// waits at most for a drain already running (never for a thread to end: on Windows this may be
+// the loader lock's time), and the session's end is written on this thread. At the end of the
+// process the timer's thread is gone, perhaps cut off in the middle of a write: the end is written
+// only if it was not, and nothing is freed that it may have been changing.
 void relay::forward::end(relay::End how) {
     r::real = nullptr;
-    if (!r::writer.joinable()) return;
-    const bool mayWait = how == relay::End::Dispose || (how == relay::End::Unload && r::canJoinAtUnload());
-    if (mayWait) {
-        r::stopWriter.store(true, std::memory_order_release);
-        r::writer.join();
-        r::ring.reset();
-    } else {
-        r::writer.detach();
-        static_cast<void>(r::ring.release());  // the detached writer may still read it
+    if (!r::writer) return;
+    if (how == relay::End::Exit) {
+        r::timer.abandon();
+        r::writer->finish(r::queue->pendingLost());
+        static_cast<void>(r::writer.release());
+        static_cast<void>(r::queue.release());
+        return;
     }
+    r::timer.stop();
+    r::writer->finish(r::queue->pendingLost());
+    r::writer.reset();
+    r::queue.reset();
 }
 
+// The plug-in works on the host's own arrays. What the host changed in them since the last frame,
+// and what the plug-in's Elapse changed, are found against a copy of what they held, and recorded
+// with the frame's state, keys and handles.
 Handles relay::forward::Elapse(VehicleState state, std::int32_t* panel, std::int32_t* sound) {
     using namespace recorder;
     platform::readKeyboard(keyboard.data());
-    ownPanel = kMarks;
-    ownSound = kMarks;
-    const Handles handles =
-        relay::into(*real, [&] { return real->api.Elapse(state, ownPanel.data(), ownSound.data()); });
-
     FrameHead head{};
     head.state = state;
-    head.handles = handles;
-    unsigned char* at = scratch + sizeof head;
-    if (keyboard != lastKeyboard) {  // most frames: no key changed
-        for (std::size_t key = 0; key < keyboard.size(); ++key) {
-            if (keyboard[key] == lastKeyboard[key]) continue;
-            at[0] = static_cast<unsigned char>(key);
-            at[1] = keyboard[key];
-            at += 2;
-            ++head.keyCount;
-        }
-    }
-    lastKeyboard = keyboard;
-    while ((at - scratch) % 4 != 0) *at++ = 0;
-    const auto copyWritten = [&](const std::int32_t* own, std::int32_t* host, std::uint32_t& count) {
-        relay::forEachDifference(own, kMarks.data(), [&](int slot) {
-            host[slot] = own[slot];
-            const SlotWrite write{slot, own[slot]};
-            std::memcpy(at, &write, sizeof write);
-            at += sizeof write;
-            ++count;
-        });
-    };
-    copyWritten(ownPanel.data(), panel, head.panelCount);
-    copyWritten(ownSound.data(), sound, head.soundCount);
+    unsigned char* at = noteKeys(scratch + sizeof head, head.keyCount);
+    at = noteChanges(panel, heldPanel, at, head.hostPanelCount);
+    at = noteChanges(sound, heldSound, at, head.hostSoundCount);
+    head.handles = relay::into(*real, [&] { return real->api.Elapse(state, panel, sound); });
+    at = noteChanges(panel, heldPanel, at, head.panelCount);
+    at = noteChanges(sound, heldSound, at, head.soundCount);
     std::memcpy(scratch, &head, sizeof head);
     push(scratch, static_cast<std::uint32_t>(at - scratch));
-    return handles;
+    return head.handles;
 }
 
 // Every call but Elapse, expanded from the one list of entry points: recorded, then forwarded.

@@ -23,11 +23,15 @@ struct CallRecord {
 };
 
 // A frame: the state passed in, the handles returned, then keyCount (key, state) byte pairs for the
-// keys whose state changed since the last frame, padded to 4 bytes, then panelCount and soundCount
-// (slot, value) pairs of 32-bit numbers for the slots the plug-in wrote.
+// keys whose state changed since the last frame, padded to 4 bytes, then (slot, value) pairs of
+// 32-bit numbers: hostPanelCount and hostSoundCount for the slots the host changed since the end of
+// the last frame recorded (before the first, those that are not 0), then panelCount and soundCount
+// for the slots the plug-in's Elapse changed.
 struct FrameHead {
     RecordKind kind = RecordKind::Frame;
     std::uint32_t keyCount;
+    std::uint32_t hostPanelCount;
+    std::uint32_t hostSoundCount;
     std::uint32_t panelCount;
     std::uint32_t soundCount;
     frame::VehicleState state;
@@ -45,8 +49,8 @@ struct LostRecord {
     std::uint32_t count;
 };
 
-// The largest frame record: every key changed, every slot written.
+// The largest frame record: every key changed, every slot changed by the host and by the plug-in.
 inline constexpr std::uint32_t kMaxFrameRecord =
-    sizeof(FrameHead) + 256 * 2 + 2 * frame::kSlotCount * sizeof(SlotWrite);
+    sizeof(FrameHead) + 256 * 2 + 4 * frame::kSlotCount * sizeof(SlotWrite);
 
 }  // namespace recorder

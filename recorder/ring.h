@@ -21,23 +21,19 @@ public:
         : block_(std::make_unique<unsigned char[]>(capacity)), capacity_(capacity) {}
 
     // Producer side. False when the message does not fit in the free space.
-    bool push(const void* data, std::uint32_t size) {
-        const std::uint64_t need = kHeader + rounded(size);
-        if (need > capacity_) return false;
+    bool push(const void* data, std::uint32_t size) { return push(data, size, nullptr, 0); }
+
+    // Two messages one after the other, or neither (second may be null: one message).
+    bool push(const void* first, std::uint32_t firstSize, const void* second, std::uint32_t secondSize) {
         std::uint64_t head = head_.load(std::memory_order_relaxed);
         const std::uint64_t tail = tail_.load(std::memory_order_acquire);
-        std::uint64_t offset = head & (capacity_ - 1);
-        const std::uint64_t toEnd = capacity_ - offset;  // at least kHeader: offsets are multiples of 8
-        const std::uint64_t total = toEnd < need ? need + toEnd : need;
-        if (capacity_ - (head - tail) < total) return false;
-        if (toEnd < need) {
-            std::memcpy(block_.get() + offset, &kSkip, sizeof kSkip);
-            head += toEnd;
-            offset = 0;
-        }
-        std::memcpy(block_.get() + offset, &size, sizeof size);
-        std::memcpy(block_.get() + offset + kHeader, data, size);
-        head_.store(head + need, std::memory_order_release);
+        Place one{};
+        Place two{};
+        if (!reserve(head, tail, firstSize, one)) return false;
+        if (second != nullptr && !reserve(head, tail, secondSize, two)) return false;
+        put(one, first, firstSize);
+        if (second != nullptr) put(two, second, secondSize);
+        head_.store(head, std::memory_order_release);
         return true;
     }
 
@@ -65,6 +61,38 @@ public:
     }
 
 private:
+    // Where a message goes: its offset, and where the block's end is skipped first (or kNoSkip).
+    struct Place {
+        std::uint64_t offset;
+        std::uint64_t skipAt;
+    };
+    static constexpr std::uint64_t kNoSkip = ~std::uint64_t{0};
+
+    // Places a message of size after head, moving head past it; false when it does not fit.
+    bool reserve(std::uint64_t& head, std::uint64_t tail, std::uint32_t size, Place& place) const {
+        const std::uint64_t need = kHeader + rounded(size);
+        if (need > capacity_) return false;
+        std::uint64_t offset = head & (capacity_ - 1);
+        const std::uint64_t toEnd = capacity_ - offset;  // at least kHeader: offsets are multiples of 8
+        place.skipAt = kNoSkip;
+        std::uint64_t total = need;
+        if (toEnd < need) {
+            place.skipAt = offset;
+            total += toEnd;
+            offset = 0;
+        }
+        if (capacity_ - (head - tail) < total) return false;
+        place.offset = offset;
+        head += total;
+        return true;
+    }
+
+    void put(const Place& place, const void* data, std::uint32_t size) {
+        if (place.skipAt != kNoSkip) std::memcpy(block_.get() + place.skipAt, &kSkip, sizeof kSkip);
+        std::memcpy(block_.get() + place.offset, &size, sizeof size);
+        std::memcpy(block_.get() + place.offset + kHeader, data, size);
+    }
+
     static constexpr std::uint64_t kHeader = 8;
     static constexpr std::uint32_t kSkip = 0xFFFFFFFFu;
     static constexpr std::uint64_t rounded(std::uint32_t size) {

@@ -25,31 +25,52 @@ std::string hexByte(unsigned value) {
     return text;
 }
 
-// The slot writes of one array: "panel 20=1 201=0", "panel same" when they repeat the last frame's,
-// nothing when none was written.
-void addWrites(std::string& line, const char* name, const unsigned char*& at, std::uint32_t count,
-               std::vector<std::int32_t>& last) {
-    std::vector<std::int32_t> writes;
-    writes.reserve(count * 2);
+// A path or a name in a comment or the title, with its control bytes masked: a line break in a file
+// name must not start a statement of its own.
+std::string printable(std::string text) {
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return text;
+}
+
+std::vector<std::int32_t> takeSlots(const unsigned char*& at, std::uint32_t count) {
+    std::vector<std::int32_t> slots;
+    slots.reserve(std::size_t{count} * 2);
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto write = take<SlotWrite>(at);
-        writes.push_back(write.slot);
-        writes.push_back(write.value);
+        slots.push_back(write.slot);
+        slots.push_back(write.value);
     }
-    if (count == 0) {
+    return slots;
+}
+
+void addSlots(std::string& line, const std::vector<std::int32_t>& slots) {
+    for (std::size_t i = 0; i < slots.size(); i += 2) {
+        line += ' ';
+        line += std::to_string(slots[i]);
+        line += '=';
+        line += std::to_string(slots[i + 1]);
+    }
+}
+
+// The plug-in's changes to one array: "panel 20=1 201=0", "panel same" when they repeat the last
+// frame's exactly, nothing when it changed no slot.
+void addChanges(std::string& line, const char* name, std::vector<std::int32_t> changes,
+                std::vector<std::int32_t>& last) {
+    if (changes.empty()) {
         last.clear();
         return;
     }
     line += ' ';
     line += name;
-    if (writes == last) {
+    if (changes == last) {
         line += " same";
         return;
     }
-    for (std::size_t i = 0; i < writes.size(); i += 2) {
-        line += ' ' + std::to_string(writes[i]) + '=' + std::to_string(writes[i + 1]);
-    }
-    last = std::move(writes);
+    addSlots(line, changes);
+    last = std::move(changes);
 }
 
 }  // namespace
@@ -66,46 +87,85 @@ std::string numberText(float value) {
     return std::string(text, result.ptr);
 }
 
+std::string ScenarioText::header(const RecordingHeader& header) {
+    std::string text;
+    text += kRecordingMark + printable(header.pluginPath) + " in the simulator, started " +
+            printable(header.started) + ".\n";
+    text += "# Replay it with: bench THIS-FILE (see docs/recorder.md)\n";
+    text += "recording " + std::to_string(kFormVersion) + "\n";
+    if (header.atsIniPresent) {
+        text +=
+            "# NOTE: an ATS.ini was in the simulator's current folder; its values are not recorded, and a\n"
+            "# setting taken from it differs on the bench.\n";
+    }
+    text += "title Recording of " + printable(header.plugin) + ", " + printable(header.started) + "\n";
+    text += "plugin " + header.plugin + "\n";
+    if (header.hasIni) {
+        std::size_t start = 0;
+        while (start < header.ini.size()) {
+            std::size_t end = header.ini.find_first_of("\r\n", start);
+            if (end == std::string::npos) end = header.ini.size();
+            text += "ini " + header.ini.substr(start, end - start) + "\n";
+            // One line ending: CRLF, LF or CR.
+            if (end < header.ini.size() && header.ini[end] == '\r' && end + 1 < header.ini.size() &&
+                header.ini[end + 1] == '\n')
+                ++end;
+            start = end + 1;
+        }
+        if (header.ini.empty()) text += "ini\n";
+    }
+    return text;
+}
+
 void ScenarioText::add(const unsigned char* record, std::size_t size) {
     RecordKind kind{};
     if (size < sizeof kind) return;
     std::memcpy(&kind, record, sizeof kind);
     if (kind == RecordKind::Lost && size >= sizeof(LostRecord)) {
-        const auto lost = take<LostRecord>(record);
-        lost_ += lost.count;
-        body_ += "# " + std::to_string(lost.count) +
-                 " record(s) lost here: the buffer was full. The replay differs from this point on.\n";
-        return;
-    }
-    if (kind == RecordKind::Call && size >= sizeof(CallRecord)) {
+        addLost(take<LostRecord>(record).count);
+    } else if (kind == RecordKind::Call && size >= sizeof(CallRecord)) {
         const auto call = take<CallRecord>(record);
-        body_ += "call ";
+        added_ += "call ";
         const frame::CallInfo info = frame::callInfo(call.call);
-        body_ += info.name;
+        added_ += info.name;
         for (std::size_t i = 0; i < info.values; ++i) {
-            body_ += ' ';
+            added_ += ' ';
             if (call.call == Call::SetBeaconData && i == 2) {
                 float distance;
                 std::memcpy(&distance, &call.values[2], sizeof distance);
-                body_ += numberText(distance);
+                added_ += numberText(distance);
             } else {
-                body_ += std::to_string(call.values[i]);
+                added_ += std::to_string(call.values[i]);
             }
         }
-        body_ += '\n';
-        return;
+        added_ += '\n';
+    } else if (kind == RecordKind::Frame && size >= sizeof(FrameHead)) {
+        addFrame(record);
     }
-    if (kind != RecordKind::Frame || size < sizeof(FrameHead)) return;
+}
+
+void ScenarioText::addLost(std::uint64_t count) {
+    lost_ += count;
+    added_ += "lost " + std::to_string(count) + "\n";
+}
+
+void ScenarioText::addFrame(const unsigned char* record) {
     const auto head = take<FrameHead>(record);
+    const unsigned char* const keys = record;
+    record += (head.keyCount * 2 + 3) & ~3u;  // padded to 4 bytes
+    const std::vector<std::int32_t> hostPanel = takeSlots(record, head.hostPanelCount);
+    const std::vector<std::int32_t> hostSound = takeSlots(record, head.hostSoundCount);
+    if (!hostPanel.empty() || !hostSound.empty()) {
+        std::string line = "host";
+        if (!hostPanel.empty()) addSlots(line += " panel", hostPanel);
+        if (!hostSound.empty()) addSlots(line += " sound", hostSound);
+        added_ += line + '\n';
+    }
     if (head.keyCount > 0) {
-        std::string keys = "keys";
-        for (std::uint32_t i = 0; i < head.keyCount; ++i) {
-            const unsigned key = record[2 * i];
-            const unsigned state = record[2 * i + 1];
-            keys += ' ' + hexByte(key) + '=' + hexByte(state);
-        }
-        body_ += keys + '\n';
-        record += (head.keyCount * 2 + 3) & ~3u;
+        std::string line = "keys";
+        for (std::uint32_t i = 0; i < head.keyCount; ++i)
+            line += ' ' + hexByte(keys[2 * i]) + '=' + hexByte(keys[2 * i + 1]);
+        added_ += line + '\n';
     }
     // The scenario time runs with the host's clock; a clock that goes back, or jumps ahead by more
     // than a minute (a restart at another time), leaves it where it was.
@@ -123,44 +183,14 @@ void ScenarioText::add(const unsigned char* record, std::size_t size) {
                        numberText(s.current) + " expect " + std::to_string(head.handles.brake) + ' ' +
                        std::to_string(head.handles.power) + ' ' + std::to_string(head.handles.reverser) +
                        ' ' + std::to_string(head.handles.constantSpeed);
-    addWrites(line, "panel", record, head.panelCount, lastPanel_);
-    addWrites(line, "sound", record, head.soundCount, lastSound_);
-    body_ += line + '\n';
+    addChanges(line, "panel", takeSlots(record, head.panelCount), lastPanel_);
+    addChanges(line, "sound", takeSlots(record, head.soundCount), lastSound_);
+    added_ += line + '\n';
 }
 
-std::string ScenarioText::file(const RecordingHeader& header) const {
-    std::string text;
-    text += "# A recording of " + header.pluginPath + " in the simulator, started " + header.started + ".\n";
-    text += "# " + std::to_string(frames_) + " frame(s) recorded, " + std::to_string(lost_) +
-            " record(s) lost. Replay it with: bench THIS-FILE (see docs/recorder.md)\n";
-    if (lost_ > 0) {
-        text +=
-            "# WARNING: records were lost (the recorder's buffer was full): the replay differs from the\n"
-            "# first loss on.\n";
-    }
-    if (header.atsIniPresent) {
-        text +=
-            "# NOTE: an ATS.ini was in the simulator's current folder; its values are not recorded, and a\n"
-            "# setting taken from it differs on the bench.\n";
-    }
-    text += "title Recording of " + header.plugin + ", " + header.started + "\n";
-    text += "plugin " + header.plugin + "\n";
-    if (header.hasIni) {
-        std::size_t start = 0;
-        while (start < header.ini.size()) {
-            std::size_t end = header.ini.find_first_of("\r\n", start);
-            if (end == std::string::npos) end = header.ini.size();
-            text += "ini " + header.ini.substr(start, end - start) + "\n";
-            // One line ending: CRLF, LF or CR.
-            if (end < header.ini.size() && header.ini[end] == '\r' && end + 1 < header.ini.size() &&
-                header.ini[end + 1] == '\n')
-                ++end;
-            start = end + 1;
-        }
-        if (header.ini.empty()) text += "ini\n";
-    }
-    text += body_;
-    return text;
+void ScenarioText::end(std::uint32_t lostAtEnd) {
+    if (lostAtEnd > 0) addLost(lostAtEnd);
+    added_ += "ended frames=" + std::to_string(frames_) + " lost=" + std::to_string(lost_) + "\n";
 }
 
 }  // namespace recorder

@@ -1,5 +1,7 @@
-// The writer thread's side: turns the ring's records into the lines of a scenario the bench replays
-// (the replay form of docs/scenarios.md), and puts the whole file together.
+// The writer's side: turns the ring's records into the statements of a recording, the form the
+// bench replays (docs/recorder.md): the header, then the session's calls, host changes, keys and
+// frames as they come, and at the end the statement that says the session ended. Nothing in the
+// header depends on what follows, so each write adds only what is new.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,13 @@
 #include <vector>
 
 namespace recorder {
+
+// The version of the recording form this recorder writes (the "recording" statement).
+inline constexpr int kFormVersion = 2;
+
+// How every recording starts: a file that does not start so is no recording, and the recorder never
+// replaces it.
+inline constexpr const char* kRecordingMark = "# A recording of ";
 
 struct RecordingHeader {
     std::string plugin;      // the bench's plug-in name: the real library's file name without extension
@@ -20,22 +29,33 @@ struct RecordingHeader {
 
 class ScenarioText {
 public:
-    // Appends the lines of one record (as the ring holds it) to the body.
-    void add(const unsigned char* record, std::size_t size);
+    // The statements a recording starts with: comments, the form's version, the title, the plug-in
+    // and its INI file's lines.
+    static std::string header(const RecordingHeader& header);
 
-    // The whole file: the header, then every line so far.
-    std::string file(const RecordingHeader& header) const;
+    // Adds the statements of one record, as the ring holds it, to what is new.
+    void add(const unsigned char* record, std::size_t size);
+    // Adds the end of the session: "lost N" for the records lost since the last one that was kept,
+    // then "ended frames=N lost=M".
+    void end(std::uint32_t lostAtEnd);
+
+    // What was added since the last clearAdded().
+    const std::string& added() const { return added_; }
+    void clearAdded() { added_.clear(); }
 
     std::uint64_t frames() const { return frames_; }
     std::uint64_t lost() const { return lost_; }
 
 private:
-    std::string body_;
+    void addLost(std::uint64_t count);
+    void addFrame(const unsigned char* record);
+
+    std::string added_;
     std::uint64_t frames_ = 0;
     std::uint64_t lost_ = 0;
     std::int64_t sceneMs_ = 0;  // the scenario time of the last frame
     std::int32_t lastClock_ = 0;
-    std::vector<std::int32_t> lastPanel_;  // the slot writes of the last frame, as (slot, value) pairs
+    std::vector<std::int32_t> lastPanel_;  // the plug-in's changes in the last frame, as (slot, value) pairs
     std::vector<std::int32_t> lastSound_;
 };
 

@@ -5,11 +5,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/posix/system_calls.h"
@@ -62,6 +64,17 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 std::uint64_t FileReplace::processId() { return static_cast<std::uint64_t>(::getpid()); }
 
+std::uint64_t FileReplace::entropy() {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return bits;
+    // No random bits yet (early in the boot): the clock's nanoseconds and where the stack lies.
+    errno = 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 32) ^
+           reinterpret_cast<std::uintptr_t>(&now);
+}
+
 void FileReplace::open(NonFileTarget nonFile) {
     target_ = throughLinks(target_);
     struct stat old;
@@ -101,12 +114,15 @@ void FileReplace::open(NonFileTarget nonFile) {
 
 bool FileReplace::send(const char* data, std::size_t size) {
     if (handle_ < 0) return false;
-    if (writeAll(fdOf(handle_), data, size)) return true;
+    if (writeAll(fdOf(handle_), data, size)) {
+        written_ += size;
+        return true;
+    }
     fail(reason(errno));
     return false;
 }
 
-void FileReplace::finish() {
+void FileReplace::finish(GrowingFile* keep) {
     const int fd = fdOf(handle_);
     if (temp_.empty()) {
         // Written straight into a device or a pipe: there is nothing to sync or rename.
@@ -115,8 +131,10 @@ void FileReplace::finish() {
         return;
     }
     if (sys::syncFile(fd) != 0) return fail(reason(errno));
-    handle_ = -1;
-    if (sys::closeFile(fd) != 0) return fail(reason(errno));
+    if (keep == nullptr) {
+        handle_ = -1;
+        if (sys::closeFile(fd) != 0) return fail(reason(errno));
+    }
     if (sys::renameFile(temp_.c_str(), target_.c_str()) != 0)
         return fail(errno == EISDIR ? std::string("a folder is in the way") : reason(errno));
     temp_.clear();
@@ -127,7 +145,15 @@ void FileReplace::finish() {
         if (sys::syncFile(dir) != 0) errno = 0;
         if (sys::closeFile(dir) != 0) errno = 0;
     }
-    removeStaleTemporaries();
+    if (keep != nullptr) {
+        keep->close();
+        keep->handle_ = handle_;
+        keep->size_ = written_;
+        keep->error_.clear();
+        handle_ = -1;
+    }
+    const std::string name = target_.substr(folderPrefix(target_).size());
+    removeStale(folderPrefix(target_), name, {});
 }
 
 void FileReplace::discard() {
@@ -142,16 +168,12 @@ void FileReplace::discard() {
     }
 }
 
-void FileReplace::removeStaleTemporaries() const {
-    const std::string folder = folderOf(target_);
-    const std::string prefix = temporaryPrefix(target_.substr(folderPrefix(target_).size()));
-    DIR* dir = ::opendir(folder.c_str());
+void FileReplace::removeStale(const std::string& folder, std::string_view name, std::string_view ending) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return;  // the replace is done; what a killed writer left stays for the next one
     const std::uint64_t self = processId();
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
-        const std::uint64_t writer = writerOf(name.substr(prefix.size()));
+        const std::uint64_t writer = writerOfLeftover(entry->d_name, name, ending);
         if (writer == 0 || writer == self || writer > 0x7FFFFFFF) continue;
         // Alive, or someone else's to tell: left alone. A pid in use again by another process keeps
         // its file until a later replace finds it gone.
@@ -159,6 +181,25 @@ void FileReplace::removeStaleTemporaries() const {
         if (::unlinkat(::dirfd(dir), entry->d_name, 0) != 0) errno = 0;  // gone already: fine
     }
     ::closedir(dir);
+}
+
+bool GrowingFile::sendAndSync(std::string_view text) {
+    return writeAll(fdOf(handle_), text.data(), text.size()) && sys::syncFile(fdOf(handle_)) == 0;
+}
+
+bool GrowingFile::cutBack() {
+    const auto length = static_cast<off_t>(size_);
+    return sys::truncateFile(fdOf(handle_), length) == 0 &&
+           ::lseek(fdOf(handle_), length, SEEK_SET) == length;
+}
+
+std::string GrowingFile::lastReason() const { return reason(errno); }
+
+void GrowingFile::close() {
+    if (handle_ == -1) return;
+    // Every addition is on the disk already: whatever the close says changes nothing.
+    if (sys::closeFile(fdOf(handle_)) != 0) errno = 0;
+    handle_ = -1;
 }
 
 bool appendToFile(const std::string& path, std::string_view text) {

@@ -34,6 +34,27 @@ std::string resolvedPath(const std::string& path) {
     return result;
 }
 
+namespace {
+
+// Where a path leads: resolved whole when it exists, else its resolved folder and its name.
+std::string placeOf(const std::string& path) {
+    std::string resolved = resolvedPath(path);
+    if (!resolved.empty()) return resolved;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = resolvedPath(slash == std::string::npos ? "."
+                                            : slash == 0               ? "/"
+                                                                       : path.substr(0, slash));
+    if (folder.empty()) return {};
+    return folder + (folder.back() == '/' ? "" : "/") + path.substr(slash + 1);  // npos + 1 == 0
+}
+
+}  // namespace
+
+bool samePlace(const std::string& a, const std::string& b) {
+    const std::string place = placeOf(a);
+    return !place.empty() && place == placeOf(b);
+}
+
 bool liesWithin(const std::string& path, const std::string& folder) {
     if (folder.empty() || path.size() <= folder.size()) return false;
     if (path.compare(0, folder.size(), folder) != 0) return false;

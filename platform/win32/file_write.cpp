@@ -78,6 +78,18 @@ bool writeAll(HANDLE file, const char* data, std::size_t size) {
 
 std::uint64_t FileReplace::processId() { return GetCurrentProcessId(); }
 
+std::uint64_t FileReplace::entropy() {
+    // The system's random services live in libraries a plug-in may not import (advapi32, bcrypt),
+    // and msvcrt's rand_s loads one of them, which a settings file saved at start-up must not do
+    // under the loader lock. The performance counter's ticks, the tick count, the thread and where
+    // the stack lies (placed at random by the system) are guessed by nobody in advance.
+    LARGE_INTEGER ticks{};
+    QueryPerformanceCounter(&ticks);
+    const auto here = reinterpret_cast<std::uintptr_t>(&ticks);
+    return static_cast<std::uint64_t>(ticks.QuadPart) ^ (GetTickCount64() << 40) ^
+           (static_cast<std::uint64_t>(GetCurrentThreadId()) << 20) ^ (static_cast<std::uint64_t>(here) << 3);
+}
+
 void FileReplace::open(NonFileTarget nonFile) {
     const std::wstring full = fullPath(win32::widen(target_));
     // A device's name (NUL, CON, COM1, a pipe) is made absolute in the device space: \\.\NUL.
@@ -103,8 +115,11 @@ void FileReplace::open(NonFileTarget nonFile) {
     for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
         const std::wstring temp =
             prefix + std::to_wstring(processId()) + L"." + std::to_wstring(nextNumber());
-        HANDLE file =
-            CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // CREATE_NEW: never over a file or through a link already at the name. Shared for reading
+        // (a recording kept open may be looked at) and for deletion, which the rename at the commit
+        // needs when the file is kept open; never for another writer.
+        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<std::intptr_t>(file);
             temp_ = win32::narrow(temp);
@@ -118,16 +133,21 @@ void FileReplace::open(NonFileTarget nonFile) {
 
 bool FileReplace::send(const char* data, std::size_t size) {
     if (handle_ == -1) return false;
-    if (writeAll(handleOf(handle_), data, size)) return true;
+    if (writeAll(handleOf(handle_), data, size)) {
+        written_ += size;
+        return true;
+    }
     fail(reason(GetLastError()));
     return false;
 }
 
-void FileReplace::finish() {
+void FileReplace::finish(GrowingFile* keep) {
     HANDLE file = handleOf(handle_);
     if (!temp_.empty() && !FlushFileBuffers(file)) return fail(reason(GetLastError()));
-    handle_ = -1;
-    if (!CloseHandle(file)) return fail(reason(GetLastError()));
+    if (keep == nullptr || temp_.empty()) {
+        handle_ = -1;
+        if (!CloseHandle(file)) return fail(reason(GetLastError()));
+    }
     if (temp_.empty()) return;  // written straight into a device: nothing to rename
     // Write-through: the call returns once the move is on the disk, which is what a sync of the
     // folder gives on POSIX.
@@ -135,7 +155,16 @@ void FileReplace::finish() {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return fail(reason(GetLastError()));
     temp_.clear();
-    removeStaleTemporaries();
+    if (keep != nullptr) {
+        keep->close();
+        keep->handle_ = handle_;
+        keep->size_ = written_;
+        keep->error_.clear();
+        handle_ = -1;
+    }
+    const std::wstring target = win32::widen(target_);
+    const std::size_t name = nameStart(target);
+    removeStale(win32::narrow(target.substr(0, name)), win32::narrow(target.substr(name)), {});
 }
 
 void FileReplace::discard() {
@@ -149,17 +178,14 @@ void FileReplace::discard() {
     }
 }
 
-void FileReplace::removeStaleTemporaries() const {
-    const std::wstring target = win32::widen(target_);
-    const std::size_t name = nameStart(target);
-    const std::string prefix = temporaryPrefix(win32::narrow(target.substr(name)));
+void FileReplace::removeStale(const std::string& folder, std::string_view name, std::string_view ending) {
+    const std::wstring where = win32::widen(folder);
+    const std::wstring pattern = where + (name.empty() ? L".*" : win32::widen(temporaryPrefix(name)) + L"*");
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((target.substr(0, name) + win32::widen(prefix) + L"*").c_str(), &found);
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        const std::string entry = win32::narrow(found.cFileName);
-        if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::uint64_t writer = writerOf(std::string_view(entry).substr(prefix.size()));
+        const std::uint64_t writer = writerOfLeftover(win32::narrow(found.cFileName), name, ending);
         if (writer == 0 || writer == processId() || writer > 0xFFFFFFFF) continue;
         // A process that cannot be opened because its id is unknown is gone; one that can be opened
         // is gone once it has an exit code. Anything else may be alive, and keeps its file.
@@ -172,9 +198,28 @@ void FileReplace::removeStaleTemporaries() const {
             gone = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
             CloseHandle(process);
         }
-        if (gone) DeleteFileW((target.substr(0, name) + found.cFileName).c_str());
+        if (gone) DeleteFileW((where + found.cFileName).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
+}
+
+bool GrowingFile::sendAndSync(std::string_view text) {
+    return writeAll(handleOf(handle_), text.data(), text.size()) && FlushFileBuffers(handleOf(handle_));
+}
+
+bool GrowingFile::cutBack() {
+    LARGE_INTEGER length{};
+    length.QuadPart = static_cast<LONGLONG>(size_);
+    return SetFilePointerEx(handleOf(handle_), length, nullptr, FILE_BEGIN) &&
+           SetEndOfFile(handleOf(handle_));
+}
+
+std::string GrowingFile::lastReason() const { return reason(GetLastError()); }
+
+void GrowingFile::close() {
+    if (handle_ == -1) return;
+    CloseHandle(handleOf(handle_));  // every addition is on the disk already: the close changes nothing
+    handle_ = -1;
 }
 
 bool appendToFile(const std::string& path, std::string_view text) {

@@ -86,6 +86,35 @@ std::string resolvedPath(const std::string& path) {
     return win32::narrow(full);
 }
 
+namespace {
+
+// Where a path leads: resolved whole when it exists, else its resolved folder and its name.
+std::wstring placeOf(const std::string& path) {
+    std::string resolved = resolvedPath(path);
+    if (resolved.empty()) {
+        const std::size_t slash = path.find_last_of("\\/");
+        const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+        std::string folder = name == 0 ? "." : path.substr(0, name);
+        // "C:\" stays the root; "C:\x\" loses its separator, which names the same folder.
+        if (folder.size() > 1 && isSeparator(folder.back()) && folder[folder.size() - 2] != ':')
+            folder.pop_back();
+        const std::string where = resolvedPath(folder);
+        if (where.empty()) return {};
+        resolved = where + (isSeparator(where.back()) ? "" : "\\") + path.substr(name);
+    }
+    return withBackslashes(win32::widen(resolved));
+}
+
+}  // namespace
+
+bool samePlace(const std::string& a, const std::string& b) {
+    const std::wstring one = placeOf(a);
+    const std::wstring other = placeOf(b);
+    return !one.empty() && one.size() == other.size() &&
+           CompareStringOrdinal(one.c_str(), static_cast<int>(one.size()), other.c_str(),
+                                static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
+}
+
 bool liesWithin(const std::string& path, const std::string& folder) {
     const std::wstring inner = withBackslashes(win32::widen(path));
     const std::wstring outer = withBackslashes(win32::widen(folder));

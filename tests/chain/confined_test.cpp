@@ -1,7 +1,7 @@
 // Forwarding plug-ins under a host that keeps them inside their own folder (this program provides
 // HostConfinesPlugins): a library inside the folder, a subfolder included, is loaded; one reached by
 // "..", by a full path elsewhere or through a link leading out is refused and logged, and the
-// recorder writes no recording outside its folder.
+// recorder writes no recording outside its folder (it records into its default file instead).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,8 +74,9 @@ TEST(ConfinedRecorder, WritesNoRecordingOutsideItsFolder) {
         recorder->api().Dispose();
     }
     const std::string log = folder.log("Recorder");
-    EXPECT_NE(log.find("cannot record: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Recording=../stolen.scn is refused: "), std::string::npos) << log;
     EXPECT_NE(log.find("leads outside the folder of Recorder"), std::string::npos) << log;
+    EXPECT_NE(log.find("the session is recorded into " + folder.path("Probe-")), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(folder.folder().path().parent_path() / "stolen.scn"));
 }
 

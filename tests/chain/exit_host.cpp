@@ -1,8 +1,10 @@
 // A host that ends its process with forwarding plug-ins still loaded and in session, as a simulator
 // closed in the middle of a run may: the chain (with a plug-in behind it) and the recorder must let
 // the process end with status 0, neither crashing nor hanging (on Windows they are then told of the
-// end of the process and unload nothing; on Linux they end their sessions as at an unload).
-// Usage: chain_exit_host   (works in a folder of its own beside this program's build folder)
+// end of the process and unload nothing; on Linux they end their sessions as at an unload). The
+// recorder writes the end of its session even so: run again with "check", this program says
+// whether the recording the last run left holds every frame and the statement that ends it.
+// Usage: chain_exit_host [check]   (works in a folder of its own beside this program's build folder)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,10 +37,33 @@ bool install(const fs::path& folder) {
     return true;
 }
 
+constexpr int kFrames = 100;
+
+// The last line of the recording the last run left.
+int check(const fs::path& folder) {
+    std::ifstream file(folder / "run.scn", std::ios::binary);
+    std::string line;
+    std::string last;
+    int frames = 0;
+    while (std::getline(file, line)) {
+        if (line.rfind("frame ", 0) == 0) ++frames;
+        last = line;
+    }
+    const std::string wanted = "ended frames=" + std::to_string(kFrames) + " lost=0";
+    if (frames != kFrames || last != wanted) {
+        std::printf("FAIL: the recording holds %d frame(s) and ends with '%s', not '%s'\n", frames,
+                    last.c_str(), wanted.c_str());
+        return 1;
+    }
+    std::printf("ok: the recording holds the whole session and its end\n");
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const fs::path folder = fs::absolute("chain_exit_host");
+    if (argc > 1 && std::string(argv[1]) == "check") return check(folder);
     if (!install(folder)) {
         std::fprintf(stderr, "cannot install the libraries into %s\n", folder.string().c_str());
         return 2;
@@ -57,7 +82,7 @@ int main() {
     api.Load();
     std::int32_t panel[256] = {};
     std::int32_t sound[256] = {};
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < kFrames; ++i)
         api.Elapse(frame::VehicleState{0.0, 1.0f, i * 16, 0, 0, 0, 0, 0, 0}, panel, sound);
     std::printf("ok: left the process with the recorder and the chain in session\n");
     return 0;  // without Dispose and without unloading

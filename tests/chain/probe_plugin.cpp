@@ -1,10 +1,11 @@
-// A plug-in for the chain's tests that shows what it was given. It keeps a log of the calls it
+// A plug-in for the forwarders' tests that shows what it was given. It keeps a log of the calls it
 // gets (its handle calls with their values), returns the latched brake plus a set amount, and
-// writes a set value into a set panel slot, noting what that slot held before. The test sets it up
-// and reads its log through the extra exports below, having loaded the same file itself (so it
-// reaches the copy the chain loaded). It writes "detach" or "exit" into NAME.events beside itself
-// when it is unloaded or the process ends, and "Load" and "Dispose" as they come, so the test can
-// tell how it was ended after it is gone.
+// writes a set value into a set panel slot, noting what that slot held before (any slot up to 1023,
+// as a plug-in made for the hosts that pass 1024 slots may: the test then passes arrays that long).
+// The test sets it up and reads its log through the extra exports below, having loaded the same
+// file itself (so it reaches the copy the forwarder loaded). It writes "detach" or "exit" into
+// NAME.events beside itself when it is unloaded or the process ends, and "Load" and "Dispose" as
+// they come, so the test can tell how it was ended after it is gone.
 //
 // Built three ways: whole (ChainProbe), without HornBlow and SetSignal (ChainPartial), and without
 // Elapse (ChainNoElapse), which is no plug-in.
@@ -78,7 +79,7 @@ ATS_EXPORT void ATS_CALL SetVehicleSpec(frame::VehicleSpec) { note("SetVehicleSp
 ATS_EXPORT void ATS_CALL Initialize(std::int32_t) { note("Initialize"); }
 #ifndef PROBE_NO_ELAPSE
 ATS_EXPORT frame::Handles ATS_CALL Elapse(frame::VehicleState, std::int32_t* panel, std::int32_t*) {
-    if (panelSlot >= 0 && panelSlot < frame::kSlotCount) {
+    if (panelSlot >= 0 && panelSlot < 1024) {
         note("Elapse saw", panel[panelSlot]);
         panel[panelSlot] = panelValue;
     } else {

@@ -75,6 +75,37 @@ TEST_P(FailedReplace, StreamKeepsTheOldFileAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(EveryCall, FailedReplace, testing::ValuesIn(kFaultRows),
                          [](const testing::TestParamInfo<FaultRow>& row) { return row.param.name; });
 
+// An addition that fails part way (a full disk after some bytes, a failed sync) is cut off again:
+// the file ends with its last whole addition, and the next addition follows it, so a torn piece is
+// never left in the middle of the file.
+TEST(PosixGrowingFile, AFailedAdditionIsCutBackAndTheNextFollowsTheLastWholeOne) {
+    struct Row {
+        const char* name;
+        Call call;
+        int nth;  // writes move half of what is asked at a time: the third comes after some bytes
+        int error;
+    };
+    const Row rows[] = {{"WriteFailsPartWay", Call::Write, 3, ENOSPC}, {"SyncFails", Call::Sync, 1, EIO}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::TempFolder folder("file-write");
+        const std::string target = folder.file("run.scn");
+        platform::GrowingFile grown;
+        ASSERT_TRUE(FileReplace(target, NonFileTarget::Refuse).commit(grown));
+        ASSERT_TRUE(grown.add("one\n"));
+        failing_file_io::failAt(row.call, row.nth, row.error);
+        EXPECT_FALSE(grown.add(std::string(1000, 'z') + "\n"));
+        const bool fired = failing_file_io::fired();
+        failing_file_io::disarm();
+        ASSERT_TRUE(fired);
+        EXPECT_NE(grown.error().find(std::strerror(row.error)), std::string::npos) << grown.error();
+        EXPECT_EQ(readBytes(target), "one\n");
+        EXPECT_TRUE(grown.add("two\n")) << grown.error();
+        EXPECT_EQ(readBytes(target), "one\ntwo\n");
+        EXPECT_TRUE(grown.error().empty());
+    }
+}
+
 TEST(PosixReplace, LinkLeadsToTheFileReplacedAndStays) {
     host::TempFolder folder("file-write");
     fs::create_directory(folder.path() / "real");

@@ -1,16 +1,19 @@
-// The platform's file replace and append, on every lane: natively against the POSIX side, under Wine
-// against the Windows side. What both promise: the bytes written arrive whole, or the old file stays
-// and nothing is left beside it; a folder or a device in the target's place; the leftovers of a
-// writer that is gone, and the file of one still writing.
+// The platform's file replace, growing file and append, on every lane: natively against the POSIX
+// side, under Wine against the Windows side. What both promise: the bytes written arrive whole, or
+// the old file stays and nothing is left beside it; a folder or a device in the target's place; the
+// leftovers of a writer that is gone, and the file of one still writing; temporary names nobody can
+// guess; a replaced file kept open and grown at its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/file_write.h"
+#include "platform/paths.h"
 #include "profile/profile_files.h"
 #include "tools/host/temp_folder.h"
 
@@ -153,6 +156,74 @@ TEST(FileReplace, LeftoversOfAGoneWriterAreRemovedAndAWriterAtWorkIsLeftAlone) {
     ASSERT_TRUE(atWork.commit()) << atWork.error();
     EXPECT_EQ(readBytes(target), "the slower writer");
     EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{".run.scn.tmpnot-ours", "run.scn"}));
+}
+
+// Every target of a kind (here recordings, ".scn") in a folder: what a gone writer left goes, the
+// file of a writer still at work (this process's), of another kind or not of ours stays.
+TEST(FileReplace, LeftoversOfGoneWritersOfAKindAreRemovedFromAFolder) {
+    host::TempFolder folder("file-write");
+    const std::vector<std::string> gone = {".Tavrel-20261211-143005.scn.tmp999999996.1234567",
+                                           ".a.tmp.scn.tmp999999997.2"};
+    const std::vector<std::string> kept = {".run.csv.tmp999999996.1", ".run.scn.tmpnot-ours", "run.scn",
+                                           ".scn"};
+    for (const std::string& name : gone) ASSERT_TRUE(host::writeFile(folder.file(name), "half"));
+    for (const std::string& name : kept) ASSERT_TRUE(host::writeFile(folder.file(name), "kept"));
+    FileReplace atWork(folder.file("b.scn"), NonFileTarget::Refuse);
+    ASSERT_FALSE(atWork.failed()) << atWork.error();
+
+    FileReplace::removeLeftovers(platform::utf8Path(folder.path()), ".scn");
+    const std::vector<std::string> after = entriesOf(folder.path());
+    for (const std::string& name : gone) EXPECT_EQ(std::count(after.begin(), after.end(), name), 0) << name;
+    for (const std::string& name : kept) EXPECT_EQ(std::count(after.begin(), after.end(), name), 1) << name;
+    EXPECT_EQ(after.size(), kept.size() + 1) << "the file at work was removed";
+}
+
+// ".<name>.tmp<pid>.<n>": n is no counter that a stranger could count ahead to plant a file at the
+// next name; two replaces at once get two names.
+TEST(FileReplace, TemporaryNamesCannotBeGuessed) {
+    host::TempFolder folder("file-write");
+    FileReplace first(folder.file("out.csv"), NonFileTarget::Refuse);
+    FileReplace second(folder.file("out.csv"), NonFileTarget::Refuse);
+    std::vector<std::string> numbers;
+    for (const std::string& name : entriesOf(folder.path()))
+        numbers.push_back(name.substr(name.rfind('.') + 1));
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_NE(numbers[0], numbers[1]);
+    for (const std::string& number : numbers) {
+        EXPECT_GT(number.size(), 6u) << number;
+        EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
+    }
+}
+
+// A replace whose file is kept open: the new file is in the target's place at once, and each
+// addition lands at the end of that same file (read through a handle opened before them).
+TEST(GrowingFile, KeptOpenAfterTheReplaceAndGrownAtItsEnd) {
+    host::TempFolder folder("file-write");
+    const std::string target = folder.file("run.scn");
+    ASSERT_TRUE(host::writeFile(target, "an older recording, longer than the new one"));
+    platform::GrowingFile grown;
+    {
+        FileReplace whole(target, NonFileTarget::Refuse);
+        whole.write("head\n");
+        ASSERT_TRUE(whole.commit(grown)) << whole.error();
+    }
+    ASSERT_TRUE(grown.isOpen());
+    EXPECT_EQ(grown.size(), 5u);
+    EXPECT_EQ(readBytes(target), "head\n");
+    std::FILE* reader = platform::openFile(target, "rb");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(grown.add("line 1\n"));
+    EXPECT_TRUE(grown.add(""));
+    EXPECT_TRUE(grown.add(std::string(100000, 'x') + "\n"));
+    EXPECT_EQ(grown.size(), 5u + 7u + 100001u);
+    std::string seen(200000, '\0');
+    seen.resize(std::fread(seen.data(), 1, seen.size(), reader));
+    std::fclose(reader);
+    EXPECT_EQ(seen, "head\nline 1\n" + std::string(100000, 'x') + "\n") << "the same file, grown";
+    EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"run.scn"});
+    grown.close();
+    EXPECT_FALSE(grown.add("after the close"));
+    EXPECT_EQ(readBytes(target)->size(), grown.size());
 }
 
 TEST(AppendToFile, CreatesTheFileAndAddsAtItsEnd) {

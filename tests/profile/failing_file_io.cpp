@@ -81,6 +81,10 @@ ssize_t writeFile(int fd, const void* data, std::size_t size) {
 
 int syncFile(int fd) { return failsNow(Call::Sync, isWritten(fd)) ? -1 : ::fsync(fd); }
 
+int truncateFile(int fd, off_t length) {
+    return failsNow(Call::Truncate, isWritten(fd)) ? -1 : ::ftruncate(fd, length);
+}
+
 int closeFile(int fd) {
     const bool written = isWritten(fd);
     failing_file_io::writtenFiles.erase(fd);

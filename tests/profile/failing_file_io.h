@@ -5,7 +5,7 @@
 
 namespace failing_file_io {
 
-enum class Call { None, Open, Read, Write, Sync, Close, Rename, ChangeOwner, ChangeMode };
+enum class Call { None, Open, Read, Write, Sync, Truncate, Close, Rename, ChangeOwner, ChangeMode };
 
 // The countdown-th call of that kind from now (1: the next one) fails with the error number.
 void failAt(Call call, int countdown, int error);

@@ -2,7 +2,8 @@
 # Replay is exact: runs a bundled scenario on the bench through the recorder (bench --record: the
 # recorder in front of the real plug-in, as in the simulator), then replays the recording on the
 # bench against the same build. The first run must meet the scenario's own expectations; the
-# replay must reproduce every output of every frame, with as many frames. With --changed-ini, the replay is also run
+# replay must reproduce every output of every frame, with as many frames; the recording says that
+# the session ended, with every frame and no record lost. With --changed-ini, the replay is also run
 # against the plug-in with a changed INI line and must name the frames that differ.
 # Usage: record_replay.sh BIN SCENARIO WORK [--wine WINE] [--changed-ini FROM TO]
 set -euo pipefail
@@ -32,6 +33,9 @@ out=$(bench --check "$(native "$scenario")" --record "$(native "$work/recording.
 echo "$out"
 frames=$(sed -nE 's/.*expectation\(s\) met, ([0-9]+) frames.*/\1/p' <<<"$out")
 [ -f "$work/recording.scn" ] || { echo "FAIL: no recording written"; exit 1; }
+last=$(tail -n 1 "$work/recording.scn")
+[ "$last" = "ended frames=$frames lost=0" ] || {
+  echo "FAIL: the recording ends with '$last', not 'ended frames=$frames lost=0'"; exit 1; }
 
 out=$(bench --check "$(native "$work/recording.scn")" 2>&1) || {
   echo "$out"; echo "FAIL: the replay differs from the recording"; exit 1; }

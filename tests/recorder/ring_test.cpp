@@ -1,6 +1,7 @@
 // The recorder's ring: messages come out whole and in order across the end of the block, a full
-// ring refuses a message instead of waiting and takes messages again once drained, and a producer
-// and a consumer on two threads lose and reorder nothing (run under ThreadSanitizer on tsan).
+// ring refuses a message instead of waiting and takes messages again once drained, two messages
+// pushed together go in both or neither, and a producer and a consumer on two threads lose and
+// reorder nothing (run under ThreadSanitizer on tsan).
 #include "recorder/ring.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,29 @@ TEST(ByteRing, AFullRingRefusesWithoutWaitingAndTakesMessagesAfterADrain) {
     EXPECT_EQ(drainAll(ring).size(), pushed);
     EXPECT_TRUE(pushNumbered(ring, 7, 24));
     EXPECT_EQ(drainAll(ring), std::vector<std::uint32_t>{7});
+}
+
+std::vector<unsigned char> numbered(std::uint32_t value, std::uint32_t size) {
+    std::vector<unsigned char> message(size, static_cast<unsigned char>(value & 0xFF));
+    std::memcpy(message.data(), &value, sizeof value);
+    return message;
+}
+
+// What the recorder relies on to put the count of lost records just before the next record kept.
+TEST(ByteRing, TwoMessagesPushedTogetherGoInBothOrNeither) {
+    recorder::ByteRing ring(128);
+    for (std::uint32_t i = 0; i < 3; ++i) ASSERT_TRUE(pushNumbered(ring, i, 24));  // 96 of 128 bytes
+    const auto a = numbered(10, 24);
+    const auto b = numbered(11, 24);
+    EXPECT_FALSE(ring.push(a.data(), 24, b.data(), 24)) << "room for one, not two";
+    EXPECT_EQ(drainAll(ring), (std::vector<std::uint32_t>{0, 1, 2}));
+    // Now the first fills the block's end and the second starts at its beginning.
+    ASSERT_TRUE(ring.push(a.data(), 24, b.data(), 24));
+    const auto c = numbered(12, 16);
+    const auto d = numbered(13, 16);
+    EXPECT_FALSE(ring.push(c.data(), 16, numbered(99, 40).data(), 40)) << "64 bytes free, 72 needed";
+    ASSERT_TRUE(ring.push(c.data(), 16, d.data(), 16));
+    EXPECT_EQ(drainAll(ring), (std::vector<std::uint32_t>{10, 11, 12, 13}));
 }
 
 TEST(ByteRing, TwoThreadsLoseNothingThatWasAccepted) {
