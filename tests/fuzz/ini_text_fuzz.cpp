@@ -139,6 +139,9 @@ bool sane(std::string_view text, bool key) {
     if (ini::trimBlanks(text).size() != text.size()) return false;
     if (key && (text.find('=') != std::string_view::npos || (!text.empty() && text.front() == '[')))
         return false;
+    // A key that starts with a byte-order mark, written first into an empty file, becomes the
+    // file's mark, which is no part of the key: nobody writes such a key.
+    if (key && text.starts_with("\xEF\xBB\xBF")) return false;
     return true;
 }
 
