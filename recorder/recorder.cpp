@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "chain/settings.h"
 #include "frame/entry_table.h"
 #include "frame/host.h"
 #include "frame/startup.h"
@@ -80,6 +82,38 @@ bool readSmallFile(const std::string& path, std::string* contents, bool* tooLarg
     *tooLarge = start->size() > kMaxIniBytes;
     *contents = start->substr(0, kMaxIniBytes);
     return true;
+}
+
+// When the plug-in is the chain (its INI file lists plug-ins in section [Chain]): the plug-ins of
+// the list, each with its INI file and its moved slots, as the chain reads them, so that the
+// recording carries every INI file the session read. A plug-in whose file is missing is left out,
+// as the chain leaves it out; moves the chain refuses move nothing, as in the chain.
+std::vector<ChainedPlugin> chainedPlugins(const std::string& chainPath) {
+    std::vector<ChainedPlugin> chained;
+    const std::string list = frame::iniPathFor(chainPath);
+    if (platform::fileKind(list) != platform::FileKind::Regular) return chained;
+    platform::ProfileFile ini(list);
+    const std::string folder = chainPath.substr(0, chainPath.find_last_of("/\\") + 1);
+    for (int place = 1; place <= chain::kPlaces; ++place) {
+        const std::string listed =
+            relay::readPath(ini, "Chain", chain::keyName(chain::KeyKind::Plugin, place).c_str());
+        if (listed.empty()) continue;
+        const std::string path = platform::isFullPath(listed) ? listed : folder + listed;
+        if (platform::fileKind(path) != platform::FileKind::Regular) continue;
+        ChainedPlugin plugin;
+        plugin.name = stemOf(path);
+        bool tooLarge = false;
+        plugin.hasIni = readSmallFile(frame::iniPathFor(path), &plugin.ini, &tooLarge);
+        if (tooLarge) relay::log(path + ": its INI file is larger than 1 MiB: only its start is recorded");
+        for (const chain::KeyKind kind : {chain::KeyKind::Panel, chain::KeyKind::Sound}) {
+            chain::Moves moves;
+            const std::string text = relay::readString(ini, "Chain", chain::keyName(kind, place).c_str());
+            if (!chain::parseMoves(text, &moves).empty() || moves.count == 0) continue;
+            (kind == chain::KeyKind::Panel ? plugin.panelMoves : plugin.soundMoves) = chain::movesText(moves);
+        }
+        chained.push_back(std::move(plugin));
+    }
+    return chained;
 }
 
 // The seconds between writes: WriteEvery, or the default when it is missing or refused.
@@ -275,6 +309,11 @@ bool relay::forward::begin() {
     header.hasIni = r::readSmallFile(frame::iniPathFor(r::real->path), &header.ini, &tooLarge);
     header.atsIniPresent = platform::fileExists("./ATS.ini");
     if (tooLarge) relay::log("the plug-in's INI file is larger than 1 MiB: only its start is recorded");
+    header.chained = r::chainedPlugins(r::real->path);
+    if (!header.chained.empty()) {
+        relay::log(pluginPath + " is a chain of " + std::to_string(header.chained.size()) +
+                   " plug-in(s): each is recorded with its INI file and moved slots");
+    }
     relay::log("recording " + pluginPath + " into " + recording + ", written every " + std::to_string(every) +
                " s");
     // What a killed recorder left beside earlier recordings goes; then the writer starts, and

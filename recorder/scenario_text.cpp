@@ -87,6 +87,25 @@ std::string numberText(float value) {
     return std::string(text, result.ptr);
 }
 
+namespace {
+
+// An INI file's lines as "ini" lines, each as it was read; an empty file is one empty "ini" line,
+// so that the replay still writes the file.
+void addIniLines(std::string& text, const std::string& ini) {
+    std::size_t start = 0;
+    while (start < ini.size()) {
+        std::size_t end = ini.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = ini.size();
+        text += "ini " + ini.substr(start, end - start) + "\n";
+        // One line ending: CRLF, LF or CR.
+        if (end < ini.size() && ini[end] == '\r' && end + 1 < ini.size() && ini[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+    if (ini.empty()) text += "ini\n";
+}
+
+}  // namespace
+
 std::string ScenarioText::header(const RecordingHeader& header) {
     std::string text;
     text += kRecordingMark + printable(header.pluginPath) + " in the simulator, started " +
@@ -99,20 +118,21 @@ std::string ScenarioText::header(const RecordingHeader& header) {
             "# setting taken from it differs on the bench.\n";
     }
     text += "title Recording of " + printable(header.plugin) + ", " + printable(header.started) + "\n";
-    text += "plugin " + header.plugin + "\n";
-    if (header.hasIni) {
-        std::size_t start = 0;
-        while (start < header.ini.size()) {
-            std::size_t end = header.ini.find_first_of("\r\n", start);
-            if (end == std::string::npos) end = header.ini.size();
-            text += "ini " + header.ini.substr(start, end - start) + "\n";
-            // One line ending: CRLF, LF or CR.
-            if (end < header.ini.size() && header.ini[end] == '\r' && end + 1 < header.ini.size() &&
-                header.ini[end + 1] == '\n')
-                ++end;
-            start = end + 1;
+    if (header.chained.empty()) {
+        text += "plugin " + header.plugin + "\n";
+        if (header.hasIni) addIniLines(text, header.ini);
+        return text;
+    }
+    text += "plugin";
+    for (const ChainedPlugin& plugin : header.chained) text += " " + plugin.name;
+    text += "\n";
+    for (const ChainedPlugin& plugin : header.chained) {
+        if (plugin.hasIni) {
+            text += "ini-for " + plugin.name + "\n";
+            addIniLines(text, plugin.ini);
         }
-        if (header.ini.empty()) text += "ini\n";
+        if (!plugin.panelMoves.empty()) text += "move panel " + plugin.name + " " + plugin.panelMoves + "\n";
+        if (!plugin.soundMoves.empty()) text += "move sound " + plugin.name + " " + plugin.soundMoves + "\n";
     }
     return text;
 }

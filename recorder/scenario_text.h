@@ -18,6 +18,16 @@ inline constexpr int kFormVersion = 2;
 // replaces it.
 inline constexpr const char* kRecordingMark = "# A recording of ";
 
+// A plug-in that the recorded chain lists: its name on the bench, its INI file at load and its
+// moved slots in the chain's notation ("200-207:120"; "" when none move).
+struct ChainedPlugin {
+    std::string name;
+    std::string ini;
+    bool hasIni = false;
+    std::string panelMoves;
+    std::string soundMoves;
+};
+
 struct RecordingHeader {
     std::string plugin;      // the bench's plug-in name: the real library's file name without extension
     std::string pluginPath;  // where it was loaded from
@@ -25,6 +35,10 @@ struct RecordingHeader {
     std::string ini;         // the plug-in's INI file at load, as read
     bool hasIni = false;
     bool atsIniPresent = false;  // an ATS.ini in the host's current folder, which is not recorded
+    // When the plug-in is the chain: the plug-ins its list names, in its order. The recording then
+    // names them as a scenario of several plug-ins does ("plugin A B", "ini-for A", "move panel A
+    // ..."), and the bench replays them through the chain, each with its INI file.
+    std::vector<ChainedPlugin> chained;
 };
 
 class ScenarioText {

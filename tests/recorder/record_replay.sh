@@ -24,7 +24,7 @@ bench() { if [ -n "$wine" ]; then "$wine" "$bin/bench.exe" "$@"; else "$bin/benc
 
 rm -rf "$work"
 mkdir -p "$work"
-name=$(awk '$1 == "plugin" { print $2; exit }' "$scenario")
+name=$(awk '$1 == "plugin" { $1 = ""; sub(/^ /, ""); print; exit }' "$scenario")
 
 # The bench runs the scenario with the recorder in front of the plug-in: the scenario's INI lines
 # are the plug-in's, and the bench writes the recorder's INI file itself.
