@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 
 #include "recorder/records.h"
 
@@ -96,43 +98,49 @@ void addIniLines(std::string& text, const std::string& ini) {
     while (start < ini.size()) {
         std::size_t end = ini.find_first_of("\r\n", start);
         if (end == std::string::npos) end = ini.size();
-        text += "ini " + ini.substr(start, end - start) + "\n";
+        text.append("ini ").append(ini, start, end - start).push_back('\n');
         // One line ending: CRLF, LF or CR.
         if (end < ini.size() && ini[end] == '\r' && end + 1 < ini.size() && ini[end + 1] == '\n') ++end;
         start = end + 1;
     }
-    if (ini.empty()) text += "ini\n";
+    if (ini.empty()) text.append("ini\n");
 }
 
 }  // namespace
 
 std::string ScenarioText::header(const RecordingHeader& header) {
+    // Built by appending pieces: GCC 12 for 32-bit Windows warns falsely (-Wrestrict) of a literal
+    // followed by "+ std::string".
     std::string text;
-    text += kRecordingMark + printable(header.pluginPath) + " in the simulator, started " +
-            printable(header.started) + ".\n";
-    text += "# Replay it with: bench THIS-FILE (see docs/recorder.md)\n";
-    text += "recording " + std::to_string(kFormVersion) + "\n";
+    const auto line = [&text](std::initializer_list<std::string_view> pieces) {
+        for (const std::string_view piece : pieces) text.append(piece);
+        text.push_back('\n');
+    };
+    line({kRecordingMark, printable(header.pluginPath), " in the simulator, started ",
+          printable(header.started), "."});
+    line({"# Replay it with: bench THIS-FILE (see docs/recorder.md)"});
+    line({"recording ", std::to_string(kFormVersion)});
     if (header.atsIniPresent) {
-        text +=
-            "# NOTE: an ATS.ini was in the simulator's current folder; its values are not recorded, and a\n"
-            "# setting taken from it differs on the bench.\n";
+        line(
+            {"# NOTE: an ATS.ini was in the simulator's current folder; its values are not recorded, and a"});
+        line({"# setting taken from it differs on the bench."});
     }
-    text += "title Recording of " + printable(header.plugin) + ", " + printable(header.started) + "\n";
+    line({"title Recording of ", printable(header.plugin), ", ", printable(header.started)});
     if (header.chained.empty()) {
-        text += "plugin " + header.plugin + "\n";
+        line({"plugin ", header.plugin});
         if (header.hasIni) addIniLines(text, header.ini);
         return text;
     }
-    text += "plugin";
-    for (const ChainedPlugin& plugin : header.chained) text += " " + plugin.name;
-    text += "\n";
+    text.append("plugin");
+    for (const ChainedPlugin& plugin : header.chained) text.append(" ").append(plugin.name);
+    text.push_back('\n');
     for (const ChainedPlugin& plugin : header.chained) {
         if (plugin.hasIni) {
-            text += "ini-for " + plugin.name + "\n";
+            line({"ini-for ", plugin.name});
             addIniLines(text, plugin.ini);
         }
-        if (!plugin.panelMoves.empty()) text += "move panel " + plugin.name + " " + plugin.panelMoves + "\n";
-        if (!plugin.soundMoves.empty()) text += "move sound " + plugin.name + " " + plugin.soundMoves + "\n";
+        if (!plugin.panelMoves.empty()) line({"move panel ", plugin.name, " ", plugin.panelMoves});
+        if (!plugin.soundMoves.empty()) line({"move sound ", plugin.name, " ", plugin.soundMoves});
     }
     return text;
 }

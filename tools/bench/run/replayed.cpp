@@ -3,6 +3,8 @@
 // recorded state; nothing else (no Load, SetVehicleSpec or Initialize of the bench's own, and no
 // Dispose). The first reading (parse/replay.h) has checked every line, so this one holds one line
 // and one frame at a time, whatever the length of the recording.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 
@@ -26,7 +28,8 @@ public:
             reader_ = std::make_unique<LineReader>(input.file.get(), input.bytes);
         } else {
             const std::string_view text = input.text ? std::string_view(*input.text) : std::string_view();
-            reader_ = std::make_unique<LineReader>(text.substr(0, input.bytes));
+            reader_ = std::make_unique<LineReader>(
+                text.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(input.bytes, text.size()))));
         }
     }
 
