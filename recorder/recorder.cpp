@@ -8,6 +8,7 @@
 // of the session, which the writer (recorder/writer.h) drains on a repeating timer of the system's
 // and writes to the recording every few seconds and at the end. Elapse itself only compares and
 // copies: no file, allocation, lock or system call.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "chain/settings.h"
 #include "frame/entry_table.h"
 #include "frame/host.h"
+#include "frame/library_format.h"
 #include "frame/startup.h"
 #include "platform/file_write.h"
 #include "platform/keyboard.h"
@@ -71,6 +73,18 @@ std::string stemOf(const std::string& path) {
     return dot == std::string::npos || dot <= start ? path.substr(start) : path.substr(start, dot - start);
 }
 
+// The log a library named so keeps beside itself, as the forwarders do: Chain.dll, Chain.log.
+std::string logPathFor(const std::string& library) {
+    const std::size_t start = library.find_last_of("/\\") + 1;  // npos + 1 == 0
+    const std::size_t dot = library.rfind('.');
+    return (dot == std::string::npos || dot < start ? library : library.substr(0, dot)) + ".log";
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
 // A value from the settings as the log quotes it: a long one is cut.
 std::string quoted(const std::string& value) {
     return value.size() <= 60 ? value : value.substr(0, 60) + "...";
@@ -86,9 +100,11 @@ bool readSmallFile(const std::string& path, std::string* contents, bool* tooLarg
 
 // When the plug-in is the chain (its INI file lists plug-ins in section [Chain]): the plug-ins of
 // the list, each with its INI file and its moved slots, as the chain reads them, so that the
-// recording carries every INI file the session read. A plug-in whose file is missing is left out,
-// as the chain leaves it out; moves the chain refuses move nothing, as in the chain.
-std::vector<ChainedPlugin> chainedPlugins(const std::string& chainPath) {
+// recording carries every INI file the session read. A plug-in the chain cannot run (its file is
+// missing or of another kind or architecture) is left out, as the chain leaves it out; moves the
+// chain refuses move nothing, as in the chain. A second plug-in of the same name (from another
+// folder) cannot be named apart on the bench: it is left out too, and notes (when given) say so.
+std::vector<ChainedPlugin> chainedPlugins(const std::string& chainPath, std::vector<std::string>* notes) {
     std::vector<ChainedPlugin> chained;
     const std::string list = frame::iniPathFor(chainPath);
     if (platform::fileKind(list) != platform::FileKind::Regular) return chained;
@@ -99,12 +115,25 @@ std::vector<ChainedPlugin> chainedPlugins(const std::string& chainPath) {
             relay::readPath(ini, "Chain", chain::keyName(chain::KeyKind::Plugin, place).c_str());
         if (listed.empty()) continue;
         const std::string path = platform::isFullPath(listed) ? listed : folder + listed;
-        if (platform::fileKind(path) != platform::FileKind::Regular) continue;
+        const std::optional<std::string> head = platform::readFileStart(path, frame::kLibraryHeadSize);
+        if (platform::fileKind(path) != platform::FileKind::Regular || !head ||
+            !frame::libraryFormatProblem(*head, platform::thisProgram()).empty())
+            continue;
         ChainedPlugin plugin;
         plugin.name = stemOf(path);
+        plugin.path = path;
+        const bool named = std::any_of(chained.begin(), chained.end(), [&](const ChainedPlugin& other) {
+            return lowerCase(other.name) == lowerCase(plugin.name);
+        });
+        if (named) {
+            if (notes)
+                notes->push_back(path + " is not recorded: an earlier plug-in of the chain has its name");
+            continue;
+        }
         bool tooLarge = false;
         plugin.hasIni = readSmallFile(frame::iniPathFor(path), &plugin.ini, &tooLarge);
-        if (tooLarge) relay::log(path + ": its INI file is larger than 1 MiB: only its start is recorded");
+        if (tooLarge && notes)
+            notes->push_back(path + ": its INI file is larger than 1 MiB: only its start is recorded");
         for (const chain::KeyKind kind : {chain::KeyKind::Panel, chain::KeyKind::Sound}) {
             chain::Moves moves;
             const std::string text = relay::readString(ini, "Chain", chain::keyName(kind, place).c_str());
@@ -140,6 +169,15 @@ std::string whyNotRecordedAt(const std::string& path, const std::string& plugin)
     };
     for (const auto& [file, what] : taken) {
         if (!file.empty() && platform::samePlace(path, file)) return path + " is " + what;
+    }
+    // A forwarder in front of which the recorder sits (the chain) keeps a log of its own, and the
+    // plug-ins of a chain have theirs: none of them is a recording, even before they exist.
+    if (platform::samePlace(path, logPathFor(plugin))) return path + " is the plug-in's log";
+    for (const ChainedPlugin& chained : chainedPlugins(plugin, nullptr)) {
+        if (platform::samePlace(path, chained.path) ||
+            platform::samePlace(path, frame::iniPathFor(chained.path)) ||
+            platform::samePlace(path, logPathFor(chained.path)))
+            return path + " is a file of " + chained.name + ", which the chain runs";
     }
     return whyNotReplaced(path);
 }
@@ -309,7 +347,9 @@ bool relay::forward::begin() {
     header.hasIni = r::readSmallFile(frame::iniPathFor(r::real->path), &header.ini, &tooLarge);
     header.atsIniPresent = platform::fileExists("./ATS.ini");
     if (tooLarge) relay::log("the plug-in's INI file is larger than 1 MiB: only its start is recorded");
-    header.chained = r::chainedPlugins(r::real->path);
+    std::vector<std::string> notes;
+    header.chained = r::chainedPlugins(r::real->path, &notes);
+    for (const std::string& note : notes) relay::log(note);
     if (!header.chained.empty()) {
         relay::log(pluginPath + " is a chain of " + std::to_string(header.chained.size()) +
                    " plug-in(s): each is recorded with its INI file and moved slots");

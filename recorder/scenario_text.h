@@ -22,6 +22,7 @@ inline constexpr const char* kRecordingMark = "# A recording of ";
 // moved slots in the chain's notation ("200-207:120"; "" when none move).
 struct ChainedPlugin {
     std::string name;
+    std::string path;  // the library's file, as the chain's list names it (full)
     std::string ini;
     bool hasIni = false;
     std::string panelMoves;

@@ -392,9 +392,10 @@ TEST(Recorder, UnloadedWithoutDisposeWritesTheWholeSession) {
 TEST(Recorder, ARecordingReplacesNoFileOfTheSessionAndNoneThatIsNotARecording) {
     struct Row {
         const char* name;
-        std::string recording;  // the value of Recording=
-        const char* before;     // the file's contents before the session, or null: none
-        const char* refusal;    // in the log, or null: accepted
+        std::string recording;            // the value of Recording=
+        const char* before;               // the file's contents before the session, or null: none
+        const char* refusal;              // in the log, or null: accepted
+        const char* plugin = "Quinsora";  // or "Chain", which runs Quinsora
     };
     const std::string s = kSuffix;
     const Row rows[] = {
@@ -406,6 +407,9 @@ TEST(Recorder, ARecordingReplacesNoFileOfTheSessionAndNoneThatIsNotARecording) {
         {"a file of the user's", "notes.txt", "my notes\n", "is not a recording"},
         {"an earlier recording", "old.scn", "# A recording of x in the simulator\nrecording 2\n", nullptr},
         {"a new file", "new.scn", nullptr, nullptr},
+        {"the chain's log, made at Load", "Chain.log", nullptr, "is the plug-in's log", "Chain"},
+        {"a chained plug-in's INI file, made at Load", "Quinsora.ini", nullptr,
+         "is a file of Quinsora, which the chain runs", "Chain"},
     };
     const std::string leftover = ".Quinsora-20200101-000000.scn.tmp999999996.4242";
     for (const Row& row : rows) {
@@ -413,8 +417,12 @@ TEST(Recorder, ARecordingReplacesNoFileOfTheSessionAndNoneThatIsNotARecording) {
         ChainFolder folder;
         folder.add("Recorder");
         folder.add("Quinsora");
+        if (row.plugin == std::string("Chain")) {
+            folder.add("Chain");
+            folder.write("Chain.ini", "[Chain]\r\nPlugin1=Quinsora" + s + "\r\n");
+        }
         const std::string ini =
-            "[Recorder]\r\nPlugin=Quinsora" + s + "\r\nRecording=" + row.recording + "\r\n";
+            "[Recorder]\r\nPlugin=" + std::string(row.plugin) + s + "\r\nRecording=" + row.recording + "\r\n";
         folder.write("Recorder.ini", ini);
         if (row.before) folder.write(row.recording, row.before);
         folder.write(leftover, "half a recording");
@@ -439,7 +447,7 @@ TEST(Recorder, ARecordingReplacesNoFileOfTheSessionAndNoneThatIsNotARecording) {
         EXPECT_NE(log.find("Recording=" + row.recording + " is refused: " + named + " " + row.refusal),
                   std::string::npos)
             << log;
-        const std::string recording = defaultRecordingIn(folder, "Quinsora");
+        const std::string recording = defaultRecordingIn(folder, row.plugin);
         EXPECT_NE(log.find("the session is recorded into " + recording + " instead"), std::string::npos)
             << log;
         EXPECT_EQ(linesOf(readText(recording)).back(), "ended frames=1 lost=0");
