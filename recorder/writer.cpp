@@ -1,14 +1,21 @@
 // See recorder/writer.h.
 #include "recorder/writer.h"
 
+#include <string>
 #include <utility>
 
 #include "recorder/settings.h"
 
 namespace recorder {
 
-Writer::Writer(ByteRing& ring, RecordingHeader header, std::string path, int everySeconds, Log log)
-    : ring_(ring), log_(log), header_(std::move(header)), path_(std::move(path)), every_(everySeconds) {}
+Writer::Writer(ByteRing& ring, RecordingHeader header, std::string path, int everySeconds, Log log,
+               std::size_t mostUnwritten)
+    : ring_(ring),
+      log_(log),
+      header_(std::move(header)),
+      path_(std::move(path)),
+      every_(everySeconds),
+      mostUnwritten_(mostUnwritten) {}
 
 void Writer::tick(void* writer) { static_cast<Writer*>(writer)->tick(); }
 
@@ -32,6 +39,18 @@ void Writer::tick() {
 
 void Writer::drain() {
     ring_.drain([this](const unsigned char* record, std::size_t size) { text_.add(record, size); });
+    holdWithinBound();
+}
+
+void Writer::holdWithinBound() {
+    if (!failing_ || gaveUp_ || text_.added().size() <= mostUnwritten_) return;
+    gaveUp_ = true;
+    text_.clearAdded();
+    const bool mebibytes = mostUnwritten_ % (std::size_t{1} << 20) == 0;
+    const std::string bound =
+        mebibytes ? std::to_string(mostUnwritten_ >> 20) + " MiB" : std::to_string(mostUnwritten_) + " bytes";
+    log_("cannot write " + path_ + ": more than " + bound +
+         " of the recording waited for writes that kept failing; nothing more is written to it");
 }
 
 bool Writer::write(std::string* why) {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,7 +28,13 @@ public:
     // log: where the writer says what it did (the recorder's log); called on the writer's threads.
     using Log = void (*)(const std::string& line);
 
-    Writer(ByteRing& ring, RecordingHeader header, std::string path, int everySeconds, Log log);
+    // While writes fail, what waits for them is held up to mostUnwritten bytes (about an hour of a
+    // busy session at the default); beyond it the writer gives up, so that a session whose writes
+    // keep failing never grows the simulator's memory without end.
+    static constexpr std::size_t kMostUnwritten = std::size_t{32} << 20;
+
+    Writer(ByteRing& ring, RecordingHeader header, std::string path, int everySeconds, Log log,
+           std::size_t mostUnwritten = kMostUnwritten);
 
     // The timer's work (context: the writer): drains the ring, and writes at the first call and
     // every everySeconds after. Never throws.
@@ -40,6 +47,8 @@ public:
 private:
     void tick();
     void drain();
+    // Gives up when writes have failed and more than mostUnwritten_ bytes wait for them.
+    void holdWithinBound();
     // Writes what is new: the whole file the first time, an addition after that. False, with the
     // reason in *why, when it could not be written (it stays, and goes with the next write).
     bool write(std::string* why);
@@ -53,6 +62,7 @@ private:
     const RecordingHeader header_;
     const std::string path_;
     const std::chrono::seconds every_;
+    const std::size_t mostUnwritten_;
     std::chrono::steady_clock::time_point lastWrite_{};
     bool tried_ = false;    // a write has been tried
     bool begun_ = false;    // the file was written whole
