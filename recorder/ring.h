@@ -37,6 +37,11 @@ public:
         return true;
     }
 
+    // Consumer side: whether no message waits.
+    bool empty() const {
+        return tail_.load(std::memory_order_relaxed) == head_.load(std::memory_order_acquire);
+    }
+
     // Consumer side: hands each waiting message, in order, to visit(const unsigned char*, size).
     // Returns how many there were.
     template <class Visit>

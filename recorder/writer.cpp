@@ -20,15 +20,22 @@ Writer::Writer(ByteRing& ring, RecordingHeader header, std::string path, int eve
 void Writer::tick(void* writer) { static_cast<Writer*>(writer)->tick(); }
 
 void Writer::tick() {
+    // With nothing to take and no write due, a tick leaves without taking the flag: a process that
+    // ends now, cutting the timer's thread off wherever it is, finds the writer idle and writes the
+    // end of the session itself. Only a tick at work (a few microseconds every few tens of
+    // milliseconds while the host runs, or a write) can be cut off.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (ring_.empty() && now < nextWrite_.load(std::memory_order_relaxed)) return;
     if (busy_.exchange(true, std::memory_order_acquire)) return;
     try {
         drain();
-        const auto now = std::chrono::steady_clock::now();
-        if (!tried_ || now - lastWrite_ >= every_) {
+        if (now >= nextWrite_.load(std::memory_order_relaxed)) {
             std::string why;
             logOutcome(write(&why), why);
             tried_ = true;
-            lastWrite_ = now;
+            nextWrite_.store(
+                now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(every_).count(),
+                std::memory_order_relaxed);
         }
     } catch (...) {
         // Out of memory on the timer's thread: what this tick took from the ring may be lost; the

@@ -63,7 +63,10 @@ private:
     const std::string path_;
     const std::chrono::seconds every_;
     const std::size_t mostUnwritten_;
-    std::chrono::steady_clock::time_point lastWrite_{};
+    // When the next write is due, in the steady clock's ticks (its lowest value: at the first tick);
+    // read by a tick before it takes the flag.
+    std::atomic<std::chrono::steady_clock::rep> nextWrite_{
+        std::chrono::steady_clock::duration::min().count()};
     bool tried_ = false;    // a write has been tried
     bool begun_ = false;    // the file was written whole
     bool gaveUp_ = false;   // nothing more can be written to the file: what comes is dropped

@@ -5,11 +5,13 @@
 // recorder writes the end of its session even so: run again with "check", this program says
 // whether the recording the last run left holds every frame and the statement that ends it.
 // Usage: chain_exit_host [check]   (works in a folder of its own beside this program's build folder)
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "frame/entry_table.h"
 #include "platform/library.h"
@@ -84,6 +86,10 @@ int main(int argc, char** argv) {
     std::int32_t sound[256] = {};
     for (int i = 0; i < kFrames; ++i)
         api.Elapse(frame::VehicleState{0.0, 1.0f, i * 16, 0, 0, 0, 0, 0, 0}, panel, sound);
+    // As a simulator closed by its driver: its last frame a moment before the end of the process,
+    // by which time the recorder's writer has taken the frames (a writer cut off in the middle of
+    // taking them leaves the recording without its end: it replays as incomplete).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::printf("ok: left the process with the recorder and the chain in session\n");
     return 0;  // without Dispose and without unloading
 }
