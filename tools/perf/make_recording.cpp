@@ -22,9 +22,11 @@ int main(int argc, char** argv) {
     try {
         const bench::Prepared prepared = bench::prepare({argv[1], argv[1]}, "", false, std::cerr);
         bench::InFront front;
+        // Written every second: the bench makes frames far faster than a simulator, and what ten
+        // seconds of them come to is a long write, during which the recorder's ring would fill.
         front.library = std::string(ATS_BIN) + "/Recorder" + ATS_PLUGIN_SUFFIX;
         front.ini = "[Recorder]\r\nPlugin=" + fs::path(prepared.library).filename().string() +
-                    "\r\nRecording=recording.scn\r\n";
+                    "\r\nRecording=recording.scn\r\nWriteEvery=1\r\n";
         bool copied = false;
         const fs::path out = fs::absolute(argv[2]);  // the run works in the private folder
         front.collect = [&](const fs::path& folder) {
@@ -34,9 +36,9 @@ int main(int argc, char** argv) {
         };
         bench::RunHooks hooks;
         // The recorder's writer empties its buffer every few tens of milliseconds: a pause after
-        // every few thousand frames lets it keep up.
+        // every thousand frames lets it keep up.
         hooks.tick = [](std::int64_t done, std::int64_t) {
-            if (done % 4096 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            if (done % 1024 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
         };
         bench::runPrivately(
             prepared.scenario, prepared.library, prepared.chained, [](const bench::FrameRecord&) {}, hooks,
