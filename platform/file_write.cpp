@@ -148,6 +148,14 @@ bool GrowingFile::add(std::string_view text) {
     return false;
 }
 
+void FileReplace::handOver(GrowingFile& keep) {
+    keep.close();
+    keep.handle_ = handle_;
+    keep.size_ = written_;
+    keep.error_.clear();
+    handle_ = -1;
+}
+
 bool replaceFile(const std::string& path, std::string_view contents, NonFileTarget nonFile) {
     FileReplace file(path, nonFile);
     file.write(contents);

@@ -99,6 +99,8 @@ private:
     bool send(const char* data, std::size_t size);  // straight to the open file
     void finish(GrowingFile* keep);                 // sync, close (unless kept), rename, sync the folder
     void discard();                                 // close and remove the temporary file
+    // After the rename: the open new file goes to keep (its own file closed first).
+    void handOver(GrowingFile& keep);
     // Removes the temporary files in folder (ending in a separator, or empty: the current folder)
     // whose writer is gone, as writerOfLeftover picks them.
     static void removeStale(const std::string& folder, std::string_view name, std::string_view ending);

@@ -145,13 +145,7 @@ void FileReplace::finish(GrowingFile* keep) {
         if (sys::syncFile(dir) != 0) errno = 0;
         if (sys::closeFile(dir) != 0) errno = 0;
     }
-    if (keep != nullptr) {
-        keep->close();
-        keep->handle_ = handle_;
-        keep->size_ = written_;
-        keep->error_.clear();
-        handle_ = -1;
-    }
+    if (keep != nullptr) handOver(*keep);
     const std::string name = target_.substr(folderPrefix(target_).size());
     removeStale(folderPrefix(target_), name, {});
 }

@@ -155,13 +155,7 @@ void FileReplace::finish(GrowingFile* keep) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return fail(reason(GetLastError()));
     temp_.clear();
-    if (keep != nullptr) {
-        keep->close();
-        keep->handle_ = handle_;
-        keep->size_ = written_;
-        keep->error_.clear();
-        handle_ = -1;
-    }
+    if (keep != nullptr) handOver(*keep);
     const std::wstring target = win32::widen(target_);
     const std::size_t name = nameStart(target);
     removeStale(win32::narrow(target.substr(0, name)), win32::narrow(target.substr(name)), {});
