@@ -1,7 +1,6 @@
 // See tools/bench/command.h. Divisions: the options and the help, progress, one scenario shown in
 // full, many scenarios a line each, the command.
 #include "tools/bench/command.h"
-#include "platform/paths.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/paths.h"
 #include "tools/bench/check/checker.h"
 #include "tools/bench/check/replay_check.h"
 #include "tools/bench/error.h"

@@ -1,12 +1,12 @@
 // See tools/bench/check/checker.h.
 #include "tools/bench/check/checker.h"
 
-#include <cstdio>
 #include <limits>
 
 #include "tools/bench/check/compare.h"
 #include "tools/bench/check/replay_check.h"
 #include "tools/bench/error.h"
+#include "tools/bench/numbers_text.h"
 #include "tools/bench/run/chain_run.h"
 #include "tools/bench/run/runner.h"
 
@@ -17,18 +17,12 @@ bool isClash(const Expectation& expectation) {
     return expectation.compare == Compare::Clash || expectation.compare == Compare::NoClash;
 }
 
-std::string secondsText(std::int32_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms) / 1000.0);
-    return text;
-}
-
 // The frames an expectation covers, as its failure names them.
 std::string rangeText(const Expectation& expectation) {
-    if (expectation.fromMs == expectation.toMs) return "at " + secondsText(expectation.fromMs);
-    return "from " + secondsText(expectation.fromMs) + " to " +
+    if (expectation.fromMs == expectation.toMs) return "at " + secondsShown(expectation.fromMs);
+    return "from " + secondsShown(expectation.fromMs) + " to " +
            (expectation.toMs == std::numeric_limits<std::int32_t>::max() ? std::string("end")
-                                                                         : secondsText(expectation.toMs));
+                                                                         : secondsShown(expectation.toMs));
 }
 
 bool within(const Expectation& expectation, const ClashReport& clash) {

@@ -6,15 +6,10 @@
 #include <cstdio>
 
 #include "tools/bench/error.h"
+#include "tools/bench/numbers_text.h"
 
 namespace bench {
 namespace {
-
-std::string formatSeconds(std::int32_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms) / 1000.0);
-    return text;
-}
 
 std::string outputName(Output output, int slot) {
     const OutputWord& word = outputWord(output);
@@ -100,7 +95,7 @@ std::pair<std::string, std::string> shownApart(Output output, double want, doubl
 }
 
 std::string failure(const std::string& file, const Expectation& expectation, const FrameRecord& record) {
-    const std::string where = "at " + formatSeconds(record.timeMs) + ": ";
+    const std::string where = "at " + secondsShown(record.timeMs) + ": ";
     if (expectation.compare == Compare::Untouched) {
         const std::string what = untouchedFailure(expectation, record);
         return what.empty() ? what : located(file, expectation.line, where + what);

@@ -1,18 +1,11 @@
 // See tools/bench/check/replay_check.h.
 #include "tools/bench/check/replay_check.h"
 
-#include <cstdio>
-
 #include "tools/bench/error.h"
+#include "tools/bench/numbers_text.h"
 
 namespace bench {
 namespace {
-
-std::string seconds(std::int32_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms) / 1000.0);
-    return text;
-}
 
 // The differences of one frame: the first one's text, and how many.
 struct Differences {
@@ -91,10 +84,10 @@ void checkReplayFrame(const Scenario& scenario, const FrameRecord& got,
     compareWrites("panel", want.panel, got, true, words, d);
     compareWrites("sound", want.sound, got, false, words, d);
     if (d.count == 0) return;
-    differences.push_back(
-        located(scenario.file, want.line,
-                "frame " + std::to_string(got.index + 1) + " at " + seconds(want.timeMs) + ": " + d.first +
-                    (d.count > 1 ? " (and " + std::to_string(d.count - 1) + " more in this frame)" : "")));
+    differences.push_back(located(
+        scenario.file, want.line,
+        "frame " + std::to_string(got.index + 1) + " at " + secondsShown(want.timeMs) + ": " + d.first +
+            (d.count > 1 ? " (and " + std::to_string(d.count - 1) + " more in this frame)" : "")));
 }
 
 std::string replaySummary(const Scenario& scenario, std::int64_t differences, const std::string& first) {

@@ -3,9 +3,9 @@
 // helpers, the layout, the parts.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "tools/bench/error.h"
+#include "tools/bench/numbers_text.h"
 #include "tools/bench/outputs/chart.h"
 #include "tools/bench/outputs/slot_names.h"
 
@@ -19,12 +19,6 @@ constexpr int kExpectRows = 5;
 constexpr double kRowHeight = 18.0;
 
 // ---- Drawing helpers ------------------------------------------------------------------------
-
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 
 std::string escape(const std::string& text) {
     std::string escaped;

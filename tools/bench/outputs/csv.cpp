@@ -3,7 +3,6 @@
 // before, and its calls' text. At the end the header is known (the slots ever written), and the
 // spill is read back row by row into the CSV. Memory stays a few kilobytes whatever the length.
 #include "tools/bench/outputs/csv.h"
-#include "platform/paths.h"
 
 #include <array>
 #include <cerrno>
@@ -12,7 +11,9 @@
 #include <limits>
 #include <map>
 
+#include "platform/paths.h"
 #include "tools/bench/error.h"
+#include "tools/bench/numbers_text.h"
 #include "tools/bench/outputs/slot_names.h"
 #include "tools/bench/process.h"
 #include "tools/bench/run/chain_run.h"
@@ -20,12 +21,6 @@
 
 namespace bench {
 namespace {
-
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 
 // One frame's fixed fields in the spill, followed by `changes` SlotChange records and `callBytes`
 // bytes of its calls' text. Written and read by this process only, so its layout is the

@@ -8,17 +8,12 @@
 #include <sstream>
 
 #include "tools/bench/error.h"
+#include "tools/bench/numbers_text.h"
 #include "tools/bench/outputs/slot_names.h"
 #include "tools/bench/run/chain_run.h"
 
 namespace bench {
 namespace {
-
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 
 std::string join(const std::vector<std::string>& items, const char* separator) {
     std::string text;

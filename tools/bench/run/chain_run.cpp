@@ -1,12 +1,11 @@
 // See tools/bench/run/chain_run.h.
 #include "tools/bench/run/chain_run.h"
 
-#include <cstdio>
-
 #include "chain/log_text.h"
 #include "chain/settings.h"
 #include "relay/log_line.h"
 #include "tools/bench/error.h"
+#include "tools/bench/numbers_text.h"
 #include "tools/bench/outputs/slot_names.h"
 
 namespace bench {
@@ -52,9 +51,7 @@ ChainIni chainIni(const Scenario& scenario, const std::vector<std::string>& file
 std::string clashShown(const Scenario& scenario, const ClashReport& clash) {
     std::string when;
     if (clash.found) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(clash.timeMs) / 1000.0);
-        when = text;
+        when = secondsShown(clash.timeMs);
     } else {
         when = "host clock " + chain::clockText(clash.clock);
     }
