@@ -46,6 +46,21 @@ std::unique_ptr<host::PrivatePlugin> install(const char* name, const char* ini, 
     return host::PrivatePlugin::open(pluginPath(name), options, error);
 }
 
+// The state of a train running at 112.5 km/h, and its next frame 16 ms on.
+frame::VehicleState firstState() {
+    frame::VehicleState state{};
+    state.position = 100.0;
+    state.time = 1000;
+    return state;
+}
+void nextFrame(frame::VehicleState& state) {
+    state.time += 16;
+    state.position += 0.5;
+    state.speed = 112.5f;
+    state.bcPressure = 340.0f;
+    state.current = -120.0f;
+}
+
 void elapse(benchmark::State& run, const char* name, const char* ini, Front front) {
     std::string error;
     const std::unique_ptr<host::PrivatePlugin> plugin = install(name, ini, front, &error);
@@ -61,15 +76,9 @@ void elapse(benchmark::State& run, const char* name, const char* ini, Front fron
     // The arrays are filled once: the frame's own cost is measured, not the host's marking.
     host::Slots panel{};
     host::Slots sound{};
-    frame::VehicleState state{};
-    state.position = 100.0;
-    state.time = 1000;
+    frame::VehicleState state = firstState();
     for (auto _ : run) {
-        state.time += 16;
-        state.position += 0.5;
-        state.speed = 112.5f;
-        state.bcPressure = 340.0f;
-        state.current = -120.0f;
+        nextFrame(state);
         benchmark::DoNotOptimize(api.Elapse(state, panel.data(), sound.data()));
         benchmark::ClobberMemory();
     }
@@ -187,15 +196,9 @@ void threePlugins(benchmark::State& run, bool chained) {
     std::vector<frame::Handles> given(plugins.size(), frame::Handles{-1, -1, -1, 0});
     host::Slots panel{};
     host::Slots sound{};
-    frame::VehicleState state{};
-    state.position = 100.0;
-    state.time = 1000;
+    frame::VehicleState state = firstState();
     for (auto _ : run) {
-        state.time += 16;
-        state.position += 0.5;
-        state.speed = 112.5f;
-        state.bcPressure = 340.0f;
-        state.current = -120.0f;
+        nextFrame(state);
         frame::Handles handles = plugins.front()->api().Elapse(state, panel.data(), sound.data());
         for (std::size_t i = 1; i < plugins.size(); ++i) {
             // The calls the chain makes: a handle only when it changed since it was last given.
