@@ -103,8 +103,8 @@ bool readSmallFile(const std::string& path, std::string* contents, bool* tooLarg
 // recording carries every INI file the session read. A plug-in the chain cannot run (its file is
 // missing or of another kind or architecture) is left out, as the chain leaves it out; moves the
 // chain refuses move nothing, as in the chain. A second plug-in of the same name (from another
-// folder) cannot be named apart on the bench: it is left out too, and notes (when given) say so.
-std::vector<ChainedPlugin> chainedPlugins(const std::string& chainPath, std::vector<std::string>* notes) {
+// folder) cannot be named apart on the bench: it is left out too, and notes say so.
+std::vector<ChainedPlugin> chainedPlugins(const std::string& chainPath, std::vector<std::string>& notes) {
     std::vector<ChainedPlugin> chained;
     const std::string list = frame::iniPathFor(chainPath);
     if (platform::fileKind(list) != platform::FileKind::Regular) return chained;
@@ -126,14 +126,13 @@ std::vector<ChainedPlugin> chainedPlugins(const std::string& chainPath, std::vec
             return lowerCase(other.name) == lowerCase(plugin.name);
         });
         if (named) {
-            if (notes)
-                notes->push_back(path + " is not recorded: an earlier plug-in of the chain has its name");
+            notes.push_back(path + " is not recorded: an earlier plug-in of the chain has its name");
             continue;
         }
         bool tooLarge = false;
         plugin.hasIni = readSmallFile(frame::iniPathFor(path), &plugin.ini, &tooLarge);
-        if (tooLarge && notes)
-            notes->push_back(path + ": its INI file is larger than 1 MiB: only its start is recorded");
+        if (tooLarge)
+            notes.push_back(path + ": its INI file is larger than 1 MiB: only its start is recorded");
         for (const chain::KeyKind kind : {chain::KeyKind::Panel, chain::KeyKind::Sound}) {
             chain::Moves moves;
             const std::string text = relay::readString(ini, "Chain", chain::keyName(kind, place).c_str());
@@ -158,7 +157,8 @@ int writeEvery(platform::ProfileFile& ini) {
 
 // Why the recording may not go to path: it is one of the files the session runs on, or a file that
 // is not a recording. Empty when it may.
-std::string whyNotRecordedAt(const std::string& path, const std::string& plugin) {
+std::string whyNotRecordedAt(const std::string& path, const std::string& plugin,
+                             const std::vector<ChainedPlugin>& chained) {
     const relay::OwnFiles& own = relay::own();
     const std::pair<std::string, const char*> taken[] = {
         {plugin, "the plug-in"},
@@ -173,11 +173,11 @@ std::string whyNotRecordedAt(const std::string& path, const std::string& plugin)
     // A forwarder in front of which the recorder sits (the chain) keeps a log of its own, and the
     // plug-ins of a chain have theirs: none of them is a recording, even before they exist.
     if (platform::samePlace(path, logPathFor(plugin))) return path + " is the plug-in's log";
-    for (const ChainedPlugin& chained : chainedPlugins(plugin, nullptr)) {
-        if (platform::samePlace(path, chained.path) ||
-            platform::samePlace(path, frame::iniPathFor(chained.path)) ||
-            platform::samePlace(path, logPathFor(chained.path)))
-            return path + " is a file of " + chained.name + ", which the chain runs";
+    for (const ChainedPlugin& other : chained) {
+        if (platform::samePlace(path, other.path) ||
+            platform::samePlace(path, frame::iniPathFor(other.path)) ||
+            platform::samePlace(path, logPathFor(other.path)))
+            return path + " is a file of " + other.name + ", which the chain runs";
     }
     return whyNotReplaced(path);
 }
@@ -199,12 +199,13 @@ std::string defaultRecording(const std::string& plugin, std::string* why) {
 
 // The file the recording goes to: the INI file's Recording, unless it is refused (then the default,
 // and the log says why), or the default. Empty, with the reason in *why, when there is none.
-std::string recordingPath(platform::ProfileFile& ini, const std::string& plugin, std::string* why) {
+std::string recordingPath(platform::ProfileFile& ini, const std::string& plugin,
+                          const std::vector<ChainedPlugin>& chained, std::string* why) {
     const std::string listed = relay::readPath(ini, "Recorder", "Recording");
     if (listed.empty()) return defaultRecording(plugin, why);
     std::string problem;
     const std::string path = relay::outputPath(listed, &problem);
-    if (!path.empty()) problem = whyNotRecordedAt(path, plugin);
+    if (!path.empty()) problem = whyNotRecordedAt(path, plugin, chained);
     if (problem.empty()) return path;
     const std::string fallback = defaultRecording(plugin, why);
     relay::log(
@@ -321,8 +322,12 @@ bool relay::forward::begin() {
     }
     const std::string pluginPath = relay::fullPath(listed);
     const std::string resolved = platform::resolvedPath(pluginPath);
+    const std::string plugin = resolved.empty() ? pluginPath : resolved;
+    // The plug-ins of a chain, read once: their files are no recording, and the recording names them.
+    std::vector<std::string> notes;
+    std::vector<r::ChainedPlugin> chained = r::chainedPlugins(plugin, notes);
     std::string why;
-    const std::string recording = r::recordingPath(ini, resolved.empty() ? pluginPath : resolved, &why);
+    const std::string recording = r::recordingPath(ini, plugin, chained, &why);
     if (recording.empty()) {
         relay::log("cannot record: " + why + "; the recorder does nothing");
         return false;
@@ -347,8 +352,7 @@ bool relay::forward::begin() {
     header.hasIni = r::readSmallFile(frame::iniPathFor(r::real->path), &header.ini, &tooLarge);
     header.atsIniPresent = platform::fileExists("./ATS.ini");
     if (tooLarge) relay::log("the plug-in's INI file is larger than 1 MiB: only its start is recorded");
-    std::vector<std::string> notes;
-    header.chained = r::chainedPlugins(r::real->path, &notes);
+    header.chained = std::move(chained);
     for (const std::string& note : notes) relay::log(note);
     if (!header.chained.empty()) {
         relay::log(pluginPath + " is a chain of " + std::to_string(header.chained.size()) +
