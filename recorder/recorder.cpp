@@ -73,13 +73,6 @@ std::string stemOf(const std::string& path) {
     return dot == std::string::npos || dot <= start ? path.substr(start) : path.substr(start, dot - start);
 }
 
-// The log a library named so keeps beside itself, as the forwarders do: Chain.dll, Chain.log.
-std::string logPathFor(const std::string& library) {
-    const std::size_t start = library.find_last_of("/\\") + 1;  // npos + 1 == 0
-    const std::size_t dot = library.rfind('.');
-    return (dot == std::string::npos || dot < start ? library : library.substr(0, dot)) + ".log";
-}
-
 std::string lowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return text;
@@ -109,12 +102,12 @@ std::vector<ChainedPlugin> chainedPlugins(const std::string& chainPath, std::vec
     const std::string list = frame::iniPathFor(chainPath);
     if (platform::fileKind(list) != platform::FileKind::Regular) return chained;
     platform::ProfileFile ini(list);
-    const std::string folder = chainPath.substr(0, chainPath.find_last_of("/\\") + 1);
+    const std::string folder = relay::filesOf(chainPath).folder;
     for (int place = 1; place <= chain::kPlaces; ++place) {
         const std::string listed =
             relay::readPath(ini, "Chain", chain::keyName(chain::KeyKind::Plugin, place).c_str());
         if (listed.empty()) continue;
-        const std::string path = platform::isFullPath(listed) ? listed : folder + listed;
+        const std::string path = relay::fullPath(listed, folder);
         const std::optional<std::string> head = platform::readFileStart(path, frame::kLibraryHeadSize);
         if (platform::fileKind(path) != platform::FileKind::Regular || !head ||
             !frame::libraryFormatProblem(*head, platform::thisProgram()).empty())
@@ -172,11 +165,11 @@ std::string whyNotRecordedAt(const std::string& path, const std::string& plugin,
     }
     // A forwarder in front of which the recorder sits (the chain) keeps a log of its own, and the
     // plug-ins of a chain have theirs: none of them is a recording, even before they exist.
-    if (platform::samePlace(path, logPathFor(plugin))) return path + " is the plug-in's log";
+    if (platform::samePlace(path, relay::filesOf(plugin).log)) return path + " is the plug-in's log";
     for (const ChainedPlugin& other : chained) {
         if (platform::samePlace(path, other.path) ||
             platform::samePlace(path, frame::iniPathFor(other.path)) ||
-            platform::samePlace(path, logPathFor(other.path)))
+            platform::samePlace(path, relay::filesOf(other.path).log))
             return path + " is a file of " + other.name + ", which the chain runs";
     }
     return whyNotReplaced(path);

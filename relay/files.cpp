@@ -91,9 +91,13 @@ void unload(Plugin& plugin) {
 
 }  // namespace files
 
-std::string fullPath(const std::string& listed) {
-    return platform::isFullPath(listed) ? listed : own().folder + listed;
+std::string fullPath(const std::string& listed) { return fullPath(listed, own().folder); }
+
+std::string fullPath(const std::string& listed, const std::string& folder) {
+    return platform::isFullPath(listed) ? listed : folder + listed;
 }
+
+OwnFiles filesOf(const std::string& module) { return files::ownFilesOf(module); }
 
 Plugin* load(const std::string& listed, std::string* why) {
     std::vector<Plugin>& list = session::pluginList();

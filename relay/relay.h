@@ -68,8 +68,14 @@ std::string readString(platform::ProfileFile& file, const char* section, const c
 // any script (platform::profileUtf8).
 std::string readPath(const platform::ProfileFile& file, const char* section, const char* key);
 
-// A path from the settings, taken relative to the forwarder's folder unless it is full.
+// A path from the settings, taken relative to the forwarder's folder (or the folder given, ending
+// in a separator) unless it is full.
 std::string fullPath(const std::string& listed);
+std::string fullPath(const std::string& listed, const std::string& folder);
+
+// The files a forwarder loaded from this path has, as own() gives this one's: another forwarder's
+// (the chain's) folder, INI file and log.
+OwnFiles filesOf(const std::string& module);
 
 // Loads and binds the library the settings list. The library must be a regular file (a folder, a
 // pipe or a device is refused before anything is opened), of this program's kind (a 64-bit DLL in
